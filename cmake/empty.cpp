@@ -1,0 +1,1 @@
+// Stands in for an engine module that has no sources yet.

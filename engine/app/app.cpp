@@ -1,0 +1,169 @@
+// The main loop and the command line of the game.
+#include "engine/app/app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/app/driver.h"
+#include "engine/app/summary.h"
+#include "engine/app/startup.h"
+#include "engine/assets/scene_loader.h"
+#include "engine/assets/scene_manager.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+
+namespace quill {
+namespace {
+
+FrameDriverFactory& DriverSlot() {
+    static FrameDriverFactory factory;
+    return factory;
+}
+
+const char* kUsage =
+    "usage: quillomar [options]\n"
+    "  --scene NAME        scene to start in (default QuillomarMain)\n"
+    "  --content DIR       content directory (scenes/, templates/, input.json)\n"
+    "  --prefs FILE        the saved-progress store (default: the user's data directory)\n"
+    "  --headless          no window, no GL, null audio; a fixed frame time\n"
+    "  --frames N          stop after N frames\n"
+    "  --dt SECONDS        frame time of headless runs (default 1/60)\n"
+    "  --seed N            seed of the random generator\n"
+    "  --input FILE        an input script of named axes and buttons\n"
+    "  --summary           print one JSON line about the run at exit\n"
+    "  --screenshot FILE   write a PNG of frame --at-frame N (windowed)\n"
+    "  --at-frame N        the frame of the screenshot (default 1)\n"
+    "  --touch             show the on-screen controls\n"
+    "  --fullscreen        start in full screen\n"
+    "exit status: 0 success, 1 bad command line or no window, 2 content error\n";
+
+bool ParseLong(const char* s, long& out) {
+    char* end = nullptr;
+    out = std::strtol(s, &end, 10);
+    return end && *end == 0 && end != s;
+}
+
+bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const char*& out) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        long n = 0;
+        if (a == "--scene") { if (!value(v)) return false; o.scene = v; }
+        else if (a == "--content") { if (!value(v)) return false; o.contentDir = v; }
+        else if (a == "--prefs") { if (!value(v)) return false; o.prefsPath = v; }
+        else if (a == "--input") { if (!value(v)) return false; o.inputScript = v; }
+        else if (a == "--screenshot") { if (!value(v)) return false; o.screenshotPath = v; }
+        else if (a == "--headless") o.headless = true;
+        else if (a == "--summary") o.summary = true;
+        else if (a == "--touch") o.touch = true;
+        else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--frames" || a == "--at-frame" || a == "--seed") {
+            if (!value(v)) return false;
+            if (!ParseLong(v, n) || n < 0) { error = a + " needs a whole number >= 0, got '" + v + "'"; return false; }
+            if (a == "--frames") o.frames = n;
+            else if (a == "--at-frame") o.screenshotFrame = n;
+            else o.seed = static_cast<unsigned long long>(n);
+        } else if (a == "--dt") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            o.dt = std::strtod(v, &end);
+            if (!end || *end || !(o.dt > 0 && o.dt <= 1)) { error = "--dt needs seconds in (0, 1], got '" + std::string(v) + "'"; return false; }
+        } else if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else {
+            error = "unknown option '" + a + "'";
+            return false;
+        }
+    }
+    if (!o.screenshotPath.empty() && o.screenshotFrame < 0) o.screenshotFrame = 1;
+    return true;
+}
+
+std::string DefaultContentDir() {
+    if (const char* env = std::getenv("QUILL_CONTENT")) return env;
+#ifdef QUILL_SOURCE_DIR
+    return std::string(QUILL_SOURCE_DIR) + "/content";
+#else
+    return "content";
+#endif
+}
+
+}  // namespace
+
+void RegisterWindowDriver(FrameDriverFactory factory) { DriverSlot() = std::move(factory); }
+const FrameDriverFactory* WindowDriver() { return DriverSlot() ? &DriverSlot() : nullptr; }
+
+int RunApp(int argc, char** argv) {
+    AppOptions options;
+    std::string error;
+    if (!ParseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "quillomar: %s\n%s", error.c_str(), kUsage);
+        return 1;
+    }
+    if (options.contentDir.empty()) options.contentDir = DefaultContentDir();
+
+    World world(options.seed);
+    world.contentDir = options.contentDir;
+    if (!StartWorld(world, options, error)) {
+        std::fprintf(stderr, "quillomar: %s\n", error.c_str());
+        return 2;
+    }
+
+    std::unique_ptr<FrameDriver> driver;
+    if (!options.headless) {
+        const FrameDriverFactory* factory = WindowDriver();
+        if (!factory) {
+            std::fprintf(stderr, "quillomar: this build has no window; run with --headless\n");
+            return 1;
+        }
+        driver = (*factory)(world, options, error);
+        if (!driver) {
+            std::fprintf(stderr, "quillomar: cannot open a window: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
+    SceneManager& scenes = world.GetSystem<SceneManager>();
+    if (!scenes.LoadNow(options.scene, error)) {
+        std::fprintf(stderr, "quillomar: %s\n", error.c_str());
+        return 2;
+    }
+
+    long frame = 0;
+    while (options.frames < 0 || frame < options.frames) {
+        float dt = float(options.dt);
+        if (driver) {
+            if (!driver->BeginFrame(world)) break;
+            dt = driver->FrameTime();
+            if (driver->Paused()) dt = 0;
+        }
+        world.Step(dt);
+        ++frame;
+        if (driver) driver->EndFrame(world);
+        if (QuitRequested(world)) break;
+    }
+
+    StopWorld(world);
+    if (options.summary) {
+        const std::string line = BuildSummary(world, scenes.activeScene(), frame).dump();
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+}  // namespace quill

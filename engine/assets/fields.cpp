@@ -1,0 +1,91 @@
+// Loading and saving listed fields, and the error locations they report.
+#include "engine/assets/fields.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quill {
+
+std::string LoadContext::Location() const {
+    std::string where = "'" + file + "'";
+    if (!objectPath.empty()) where += ", object '" + objectPath + "'";
+    if (!component.empty()) where += ", component '" + component + "'";
+    if (!field.empty()) where += ", field '" + field + "'";
+    return where;
+}
+
+bool LoadContext::Fail(const std::string& what) {
+    if (error.empty()) error = Location() + ": " + what;
+    return false;
+}
+
+bool LoadFields(const std::vector<FieldInfo>& fields, void* owner, const Json& object, LoadContext& ctx,
+                std::span<const char* const> reserved) {
+    if (!object.is_object()) return ctx.Fail("expected an object, got " + object.dump());
+    const std::string prefix = ctx.field;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::string& key = it.key();
+        if (std::any_of(reserved.begin(), reserved.end(), [&](const char* r) { return key == r; })) continue;
+        ctx.field = prefix.empty() ? key : prefix + "." + key;
+        auto f = std::find_if(fields.begin(), fields.end(), [&](const FieldInfo& fi) { return fi.name == key; });
+        if (f == fields.end()) return ctx.Fail("unknown field");
+        if (!f->load(owner, it.value(), ctx)) return false;
+    }
+    ctx.field = prefix;
+    return true;
+}
+
+Json SaveFields(const std::vector<FieldInfo>& fields, const void* owner) {
+    Json out = Json::object();
+    for (const FieldInfo& f : fields) out[f.name] = f.save(owner);
+    return out;
+}
+
+bool LoadNumber(double& out, const Json& v, LoadContext& ctx) {
+    if (!v.is_number()) return ctx.Fail("expected a number, got " + v.dump());
+    out = v.get<double>();
+    return true;
+}
+
+bool LoadFloats(float* out, size_t n, const Json& v, LoadContext& ctx, const char* what) {
+    if (!v.is_array() || v.size() != n) return ctx.Fail(std::string("expected ") + what + ", got " + v.dump());
+    for (size_t i = 0; i < n; ++i) {
+        if (!v[i].is_number()) return ctx.Fail(std::string("expected ") + what + ", got " + v.dump());
+        out[i] = v[i].get<float>();
+    }
+    return true;
+}
+
+bool FieldCodec<Color>::Load(Color& out, const Json& v, LoadContext& ctx) {
+    if (v.is_string()) {
+        const std::string s = v.get<std::string>();
+        const size_t n = s.size();
+        if ((n == 7 || n == 9) && s[0] == '#' &&
+            s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
+            auto byte = [&](size_t i) { return float(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f; };
+            out = Color(byte(1), byte(3), byte(5), n == 9 ? byte(7) : 1.0f);
+            return true;
+        }
+        return ctx.Fail("expected a colour \"#rrggbb\" or [r, g, b, a], got " + v.dump());
+    }
+    if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
+        float c[4] = {1, 1, 1, 1};
+        if (!LoadFloats(c, v.size(), v, ctx, "[r, g, b] or [r, g, b, a]")) return false;
+        out = Color(c[0], c[1], c[2], c[3]);
+        return true;
+    }
+    return ctx.Fail("expected a colour \"#rrggbb\" or [r, g, b, a], got " + v.dump());
+}
+
+void DeferRef(LoadContext& ctx, const Json& v, std::function<bool(GameObject*, std::string&)> bind) {
+    if (v.is_null()) return;
+    if (!v.is_string()) {
+        ctx.Fail("expected a reference path such as \"Root/Child\", got " + v.dump());
+        return;
+    }
+    ctx.pendingRefs.push_back({v.get<std::string>(), ctx.Location(), std::move(bind)});
+}
+
+std::string RefSavePath(const GameObject* target) { return target ? target->path() : std::string(); }
+
+}  // namespace quill

@@ -1,0 +1,46 @@
+// Switching scenes: the new one is read completely before the old one goes.
+#include "engine/assets/scene_manager.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/assets/scene_loader.h"
+#include "engine/core/log.h"
+
+namespace quill {
+
+void SceneManager::LoadScene(const std::string& name) { World::current().GetSystem<SceneManager>().RequestLoad(name); }
+
+std::string SceneManager::ActiveSceneName() { return World::current().GetSystem<SceneManager>().activeScene(); }
+
+bool SceneManager::LoadNow(const std::string& name, std::string& error) {
+    if (!SceneLoader::ValidName(name)) {
+        error = "'" + name + "' is not a scene name (letters, digits, '_', '-' and spaces)";
+        return false;
+    }
+    const std::string path = world_.contentDir + "/scenes/" + name + ".json";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "'" + path + "': cannot read the scene file";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    Json doc;
+    if (!SceneLoader::ParseJson(text.str(), path, doc, error)) return false;
+    SceneLoader::Staged staged;
+    if (!SceneLoader::Stage(world_, doc, path, staged, error)) return false;
+    world_.UnloadScene(true);
+    active_ = name;
+    SceneLoader::Commit(world_, staged);
+    return true;
+}
+
+void SceneManager::EndOfFrame() {
+    if (pending_.empty()) return;
+    const std::string name = pending_;
+    pending_.clear();
+    if (!LoadNow(name, lastError_)) Log::Error("Scene '" + name + "' was not loaded: " + lastError_);
+}
+
+}  // namespace quill

@@ -1,0 +1,91 @@
+// The engine's conventions for angles and rotations, and the smoothing operations.
+#include <gtest/gtest.h>
+
+#include "engine/core/transform.h"
+#include "engine/math/math.h"
+#include "tests/support/test_world.h"
+
+namespace quill {
+namespace {
+
+void ExpectVec(const Vector3& a, const Vector3& b, float tol = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
+TEST(Math, EulerIsLeftHandedZXYAndReadsBackInZeroTo360) {
+    ExpectVec(Euler(0, 90, 0) * vec3::forward, vec3::right);    // yaw right
+    ExpectVec(Euler(90, 0, 0) * vec3::forward, vec3::down);     // positive x pitches down
+    ExpectVec(Euler(0, 0, 90) * vec3::right, vec3::up);         // roll
+    // Z is applied first, then X, then Y.
+    const Quaternion q = Euler(30, 45, 60);
+    const Quaternion manual = AngleAxis(45, vec3::up) * AngleAxis(30, vec3::right) * AngleAxis(60, vec3::forward);
+    EXPECT_NEAR(Angle(q, manual), 0, 1e-3);
+    ExpectVec(EulerAngles(q), Vector3(30, 45, 60), 1e-3f);
+    ExpectVec(EulerAngles(Euler(-10, -90, 0)), Vector3(350, 270, 0), 1e-3f);
+}
+
+TEST(Math, AnglesAndDeltas) {
+    EXPECT_FLOAT_EQ(DeltaAngle(350, 10), 20);
+    EXPECT_FLOAT_EQ(DeltaAngle(10, 350), -20);
+    EXPECT_FLOAT_EQ(DeltaAngle(0, 180), 180);
+    EXPECT_FLOAT_EQ(LerpAngle(350, 10, 0.5f), 360);
+    EXPECT_FLOAT_EQ(Angle(Vector3(1, 0, 0), Vector3(0, 0, 1)), 90);
+    EXPECT_FLOAT_EQ(Angle(Vector3(0), Vector3(0, 0, 1)), 0) << "near-zero vectors give 0";
+    EXPECT_FLOAT_EQ(SignedAngle(vec3::forward, vec3::right, vec3::up), 90);
+    EXPECT_FLOAT_EQ(SignedAngle(vec3::forward, vec3::left, vec3::up), -90);
+    EXPECT_FLOAT_EQ(Remainder(-370, 360), -10) << "C remainder keeps the sign";
+    EXPECT_FLOAT_EQ(Repeat(-370, 360), 350);
+    EXPECT_EQ(Sign(0), 1);
+    EXPECT_EQ(Normalized(Vector3(1e-6f, 0, 0)), Vector3(0));
+}
+
+TEST(Math, RoundingAndSmoothing) {
+    EXPECT_EQ(RoundToInt(2.5f), 2);
+    EXPECT_EQ(RoundToInt(3.5f), 4);
+    EXPECT_EQ(RoundToInt(-2.5f), -2);
+    EXPECT_EQ(Lerp(0, 10, 2), 10) << "the factor is clamped";
+    EXPECT_EQ(MoveTowards(0, 10, 3), 3);
+    EXPECT_EQ(MoveTowards(9, 10, 3), 10);
+    EXPECT_FLOAT_EQ(PingPong(3, 2), 1);
+    EXPECT_FLOAT_EQ(InverseLerp(2, 4, 3), 0.5f);
+    // SmoothDamp reaches the target without overshoot and about in its smoothing time.
+    float v = 0, x = 0;
+    float maxX = 0;
+    for (int i = 0; i < 120; ++i) {
+        x = SmoothDamp(x, 1, v, 0.3f, 1.0f / 60);
+        maxX = std::max(maxX, x);
+    }
+    EXPECT_LE(maxX, 1.0f);
+    EXPECT_NEAR(x, 1, 0.01);
+    EXPECT_EQ(FormatNumber(87.5f), "87.5");
+    EXPECT_EQ(FormatNumber(-20.0f), "-20");
+}
+
+TEST(Math, TransformHierarchy) {
+    TestWorld t;
+    GameObject* parent = t.world.CreateObject("P");
+    GameObject* child = t.world.CreateObject("C", &parent->transform());
+    parent->transform().setPosition({10, 0, 0});
+    parent->transform().setRotation(Euler(0, 90, 0));
+    parent->transform().setLocalScale({2, 2, 2});
+    child->transform().setLocalPosition({0, 0, 1});
+    ExpectVec(child->transform().position(), Vector3(12, 0, 0));
+    ExpectVec(child->transform().forward(), vec3::right);
+    ExpectVec(parent->transform().InverseTransformPoint(Vector3(12, 0, 0)), Vector3(0, 0, 1));
+    ExpectVec(parent->transform().TransformVector(Vector3(0, 0, 1)), Vector3(2, 0, 0));
+    ExpectVec(parent->transform().TransformDirection(Vector3(0, 0, 1)), Vector3(1, 0, 0));
+
+    const uint64_t before = child->transform().revision();
+    parent->transform().Translate(Vector3(0, 1, 0), Space::World);
+    EXPECT_NE(child->transform().revision(), before) << "moving a parent marks its children as moved";
+
+    child->transform().SetParent(nullptr);  // keeps the world pose
+    ExpectVec(child->transform().position(), Vector3(12, 1, 0));
+    child->transform().LookAt(Vector3(12, 1, 10));
+    ExpectVec(child->transform().forward(), vec3::forward);
+}
+
+}  // namespace
+}  // namespace quill
