@@ -80,6 +80,16 @@ void ScriptedInput::Poll(InputFrame& frame, const TimeState& time) {
     for (const auto& n : pressed_) frame.Hold(n);
     pressed_.clear();
     for (const auto& [n, v] : axes_) frame.Axis(n, v);
+    for (const auto& p : pointers_) frame.pointers.push_back(p);
+}
+
+void ScriptedInput::SetPointer(const PointerSample& p) {
+    for (auto& q : pointers_)
+        if (q.id == p.id) {
+            q = p;
+            return;
+        }
+    pointers_.push_back(p);
 }
 
 // --- Input ---------------------------------------------------------------------------
@@ -202,6 +212,23 @@ bool Input::button(const std::string& name) const {
     if (!IsButton(name)) Unknown("button", name);
     return frame_.buttons.count(name) > 0;
 }
+
+const PointerSample* Input::pointer(int id) const {
+    for (const auto& p : frame_.pointers)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+namespace {
+bool PointerDown(const std::vector<PointerSample>& list, int id) {
+    for (const auto& p : list)
+        if (p.id == id) return p.down;
+    return false;
+}
+}  // namespace
+
+bool Input::pointerPressed(int id) const { return PointerDown(frame_.pointers, id) && !PointerDown(previous_.pointers, id); }
+bool Input::pointerReleased(int id) const { return !PointerDown(frame_.pointers, id) && PointerDown(previous_.pointers, id); }
 
 bool Input::buttonDown(const std::string& name) const { return button(name) && !previous_.buttons.count(name); }
 bool Input::buttonUp(const std::string& name) const {

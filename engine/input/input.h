@@ -13,10 +13,18 @@
 
 namespace quill {
 
+// A mouse or a finger on the screen: pixels from the top-left corner.
+struct PointerSample {
+    int id = 0;          // 0 the mouse, 1.. fingers
+    Vector2 position{0, 0};
+    bool down = false;   // button or finger down
+};
+
 // What the sources report for one frame, by control name.
 struct InputFrame {
     std::map<std::string, bool> buttons;   // held
     std::map<std::string, float> axes;     // raw values; the largest magnitude wins
+    std::vector<PointerSample> pointers;
     void Hold(const std::string& name) { buttons[name] = true; }
     void Axis(const std::string& name, float v);
 };
@@ -58,7 +66,9 @@ public:
     void Release(const std::string& name) { held_.erase(name); }
     void Press(const std::string& name) { pressed_.push_back(name); }
     void SetAxis(const std::string& name, float v) { axes_[name] = v; }
-    void Clear() { held_.clear(); axes_.clear(); pressed_.clear(); }
+    void SetPointer(const PointerSample& p);
+    void ClearPointers() { pointers_.clear(); }
+    void Clear() { held_.clear(); axes_.clear(); pressed_.clear(); pointers_.clear(); }
 
     void Poll(InputFrame& frame, const TimeState& time) override;
 
@@ -68,6 +78,7 @@ private:
     std::map<std::string, bool> held_;
     std::map<std::string, float> axes_;
     std::vector<std::string> pressed_;
+    std::vector<PointerSample> pointers_;
 };
 
 class Input : public WorldSystem {
@@ -99,6 +110,13 @@ public:
     bool button(const std::string& name) const;
     bool buttonDown(const std::string& name) const;
     bool buttonUp(const std::string& name) const;
+
+    // Pointers (mouse and fingers) of this and the previous frame.
+    const std::vector<PointerSample>& pointers() const { return frame_.pointers; }
+    const PointerSample* pointer(int id) const;
+    // The pointer went down / up in this frame.
+    bool pointerPressed(int id) const;
+    bool pointerReleased(int id) const;
 
     void BeforeUpdate() override;
     int Priority() const override { return -1000; }  // input is read first
