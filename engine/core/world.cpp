@@ -39,6 +39,10 @@ World::~World() {
     UnloadScene(false);
     routines_.clear();
     // Components may still hold system resources; objects go before systems.
+    for (auto& o : owned_) {
+        o->transform_.parent_ = nullptr;
+        o->transform_.children_.clear();
+    }
     owned_.clear();
     systems_.clear();
     if (g_current == this) g_current = nullptr;
@@ -96,6 +100,10 @@ void World::DiscardDetached(GameObject* root) {
         for (Transform* child : o->transform().children()) stack.push_back(&child->gameObject());
     }
     root->transform().SetParent(nullptr, false);
+    for (GameObject* o : doomed) {
+        o->transform_.parent_ = nullptr;
+        o->transform_.children_.clear();
+    }
     std::erase_if(owned_, [&](const std::unique_ptr<GameObject>& o) { return doomed.count(o.get()) > 0; });
 }
 
@@ -342,8 +350,11 @@ void World::DestroyNow(GameObject* root, bool callbacks) {
     std::erase_if(objects_, [&](GameObject* o) { return deadObjects.count(o) > 0; });
     std::erase(destroyQueue_, root);
     root->transform().SetParent(nullptr, false);
-    // Children before parents, so no transform outlives its parent's bookkeeping.
-    for (auto it = tree.rbegin(); it != tree.rend(); ++it) (*it)->transform_.children_.clear();
+    // Unlink the whole tree first: objects are freed in any order.
+    for (GameObject* o : tree) {
+        o->transform_.parent_ = nullptr;
+        o->transform_.children_.clear();
+    }
     std::erase_if(owned_, [&](const std::unique_ptr<GameObject>& o) { return deadObjects.count(o.get()) > 0; });
 }
 
