@@ -89,3 +89,30 @@ TEST(Math, TransformHierarchy) {
 
 }  // namespace
 }  // namespace quill
+
+namespace quill {
+namespace {
+
+TEST(Random, RangesAndSeeds) {
+    RandomGenerator a(42), b(42), c(7);
+    bool seen[3] = {};
+    bool differs = false;
+    for (int i = 0; i < 3000; ++i) {
+        const int n = a.range(0, 3);
+        ASSERT_GE(n, 0);
+        ASSERT_LT(n, 3) << "the upper bound is excluded";
+        seen[n] = true;
+        EXPECT_EQ(n, b.range(0, 3)) << "the same seed gives the same sequence";
+        differs |= c.range(0, 3) != n;
+        const float f = a.range(2.0f, 4.0f);
+        ASSERT_GE(f, 2.0f);
+        ASSERT_LE(f, 4.0f);
+        b.range(2.0f, 4.0f);
+    }
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+    EXPECT_TRUE(differs);
+    EXPECT_EQ(a.range(5, 5), 5) << "an empty integer range gives its lower bound";
+}
+
+}  // namespace
+}  // namespace quill
