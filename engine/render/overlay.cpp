@@ -1,4 +1,4 @@
-// The list of overlay drawers.
+// The list of overlay drawers and the overlay fonts.
 #include "engine/render/overlay.h"
 
 #include <algorithm>
@@ -11,6 +11,14 @@ std::vector<std::pair<int, OverlayDrawer>>& Drawers() {
     static std::vector<std::pair<int, OverlayDrawer>> drawers;
     return drawers;
 }
+
+struct Fonts {
+    std::vector<std::pair<float, ImFont*>> regular, bold;
+};
+Fonts& TheFonts() {
+    static Fonts fonts;
+    return fonts;
+}
 }  // namespace
 
 void AddOverlayDrawer(int order, OverlayDrawer drawer) {
@@ -21,6 +29,20 @@ void AddOverlayDrawer(int order, OverlayDrawer drawer) {
 
 void DrawOverlays(World& world, const OverlayContext& ctx) {
     for (auto& [order, drawer] : Drawers()) drawer(world, ctx);
+}
+
+void SetOverlayFonts(std::vector<std::pair<float, ImFont*>> regular, std::vector<std::pair<float, ImFont*>> bold) {
+    std::sort(regular.begin(), regular.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::sort(bold.begin(), bold.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    TheFonts() = {std::move(regular), std::move(bold)};
+}
+
+ImFont* OverlayFont(float pixelSize, bool bold) {
+    const auto& list = bold && !TheFonts().bold.empty() ? TheFonts().bold : TheFonts().regular;
+    if (list.empty()) return nullptr;
+    for (const auto& [size, font] : list)
+        if (size >= pixelSize) return font;
+    return list.back().second;
 }
 
 }  // namespace quill
