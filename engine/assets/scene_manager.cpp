@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/assets/registry.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/core/log.h"
 
@@ -42,5 +43,14 @@ void SceneManager::EndOfFrame() {
     pending_.clear();
     if (!LoadNow(name, lastError_)) Log::Error("Scene '" + name + "' was not loaded: " + lastError_);
 }
+
+void SceneLink::Describe(Fields<SceneLink>& f) {
+    f("scene", &SceneLink::scene);
+    f.operation("Load", &SceneLink::Load);
+}
+
+void SceneLink::Load() { world().GetSystem<SceneManager>().RequestLoad(scene); }
+
+QUILL_COMPONENT(SceneLink);
 
 }  // namespace quill

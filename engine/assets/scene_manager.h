@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/assets/fields.h"
 #include "engine/core/world.h"
 
 namespace quill {
@@ -29,6 +30,14 @@ private:
     std::string pending_;
     std::string active_;
     std::string lastError_;
+};
+
+// A button's way to switch scenes: Load() asks for the scene named in the file.
+class SceneLink : public Component {
+public:
+    std::string scene;  // a scene name under content/scenes/
+    static void Describe(Fields<SceneLink>& f);
+    void Load();
 };
 
 }  // namespace quill

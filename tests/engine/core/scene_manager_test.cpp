@@ -34,7 +34,7 @@ protected:
         std::filesystem::create_directories(dir / "scenes");
         std::ofstream(dir / "scenes" / "First.json") << R"({ "objects": [
             { "name": "Manager", "components": [{ "type": "Keeper", "persistent": true }] },
-            { "name": "Lobby", "components": [{ "type": "Keeper" }] } ] })";
+            { "name": "Lobby", "components": [{ "type": "Keeper" }, { "type": "SceneLink", "scene": "Second" }] } ] })";
         std::ofstream(dir / "scenes" / "Second.json") << R"({ "objects": [ { "name": "Cellar" } ] })";
         std::ofstream(dir / "scenes" / "Broken.json") << R"({ "objects": [ { "name": "X", "components": [{ "type": "Keeper", "persistent": 3 }] } ] })";
     }
@@ -52,7 +52,8 @@ TEST_F(SceneSwitch, LoadsAtTheEndOfTheFrameKeepingPersistentObjects) {
     manager->StartRoutine("Tick", manager->Tick());
     EXPECT_GT(Time::timeSinceLevelLoad(), 0.4f);
 
-    SceneManager::LoadScene("Second");
+    // A button bound to the lobby's link asks for the next scene.
+    ASSERT_TRUE(t.Find("Lobby")->SendMessage("Load"));
     EXPECT_NE(t.Find("Lobby"), nullptr) << "nothing changes before the frame ends";
     t.Step();
     EXPECT_EQ(t.world.GetSystem<SceneManager>().activeScene(), "Second");
