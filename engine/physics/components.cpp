@@ -1,0 +1,332 @@
+// The physics components: colliders, the rigid body and the joints, and their
+// registration; each hands its state to the world's physics while it is enabled.
+#include <algorithm>
+
+#include "engine/core/game_object.h"
+#include "engine/core/world.h"
+#include "engine/physics/bullet_state.h"
+
+namespace quill {
+namespace {
+uint32_t g_nextColliderId = 0;
+
+Vector3 AbsRotate(const Quaternion& q, const Vector3& e) {
+    const glm::mat3 m = glm::mat3_cast(q);
+    Vector3 out(0);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) out[i] += std::fabs(m[j][i]) * e[j];
+    return out;
+}
+
+Vector3 ClosestOnSegment(const Vector3& a, const Vector3& b, const Vector3& p) {
+    const Vector3 ab = b - a;
+    const float len2 = Dot(ab, ab);
+    const float t = len2 > 0 ? Clamp01(Dot(p - a, ab) / len2) : 0.0f;
+    return a + ab * t;
+}
+}  // namespace
+
+// --- Collider ----------------------------------------------------------------------------
+
+Collider::Collider() : id_(++g_nextColliderId), state_(std::make_unique<ColliderState>()) {}
+
+Collider::~Collider() {
+    if (state_->world) state_->world->Detach(*this);
+    if (state_->ignoreWorld) state_->ignoreWorld->ForgetIgnores(*this);
+}
+
+void Collider::OnEnable() { PhysicsWorld::Of(world()).AddCollider(*this); }
+
+void Collider::OnDisable() {
+    if (state_->world) state_->world->Detach(*this);
+}
+
+void Collider::OnDestroy() {
+    if (state_->ignoreWorld) state_->ignoreWorld->ForgetIgnores(*this);
+}
+
+void Collider::Refresh() {
+    if (state_->world) state_->world->SyncCollider(*this);
+}
+
+Rigidbody* Collider::attachedRigidbody() const { return state_->world ? state_->owner : nullptr; }
+
+Bounds Collider::bounds() const {
+    const ColliderShapeSpec sp = shapeSpec();
+    const Transform& t = transform();
+    const Vector3 scale = t.lossyScale();
+    const Vector3 s = glm::abs(scale);
+    const Quaternion q = t.rotation();
+    Bounds b;
+    switch (sp.kind) {
+        case ColliderShapeSpec::Kind::Box:
+            b.center = t.TransformPoint(sp.center);
+            b.extents = AbsRotate(q, glm::abs(sp.size * scale) * 0.5f);
+            break;
+        case ColliderShapeSpec::Kind::Sphere:
+            b.center = t.TransformPoint(sp.center);
+            b.extents = Vector3(sp.size.x * std::max({s.x, s.y, s.z}));
+            break;
+        case ColliderShapeSpec::Kind::Capsule: {
+            const int axis = Clamp(sp.direction, 0, 2);
+            const float r = sp.size.x * std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
+            const float half = std::max(0.0f, sp.size.y * s[axis] * 0.5f - r);
+            Vector3 along(0);
+            along[axis] = 1;
+            b.center = t.TransformPoint(sp.center);
+            b.extents = glm::abs(q * along) * half + Vector3(r);
+            break;
+        }
+        case ColliderShapeSpec::Kind::Mesh: {
+            if (!sp.mesh || sp.mesh->positions.empty()) {
+                b.center = t.position();
+                break;
+            }
+            Vector3 lo(kInfinity), hi(-kInfinity);
+            for (const Vector3& p : sp.mesh->positions) {
+                const Vector3 w = t.TransformPoint(p);
+                lo = glm::min(lo, w);
+                hi = glm::max(hi, w);
+            }
+            b.center = (lo + hi) * 0.5f;
+            b.extents = (hi - lo) * 0.5f;
+            break;
+        }
+    }
+    return b;
+}
+
+Vector3 Collider::ClosestPoint(const Vector3& p) const {
+    const ColliderShapeSpec sp = shapeSpec();
+    const Transform& t = transform();
+    const Vector3 s = glm::abs(t.lossyScale());
+    switch (sp.kind) {
+        case ColliderShapeSpec::Kind::Box: {
+            const Quaternion q = t.rotation();
+            const Vector3 c = t.TransformPoint(sp.center);
+            const Vector3 half = glm::abs(sp.size * s) * 0.5f;
+            const Vector3 local = glm::clamp(Inverse(q) * (p - c), -half, half);
+            return c + q * local;
+        }
+        case ColliderShapeSpec::Kind::Sphere: {
+            const Vector3 c = t.TransformPoint(sp.center);
+            const float r = sp.size.x * std::max({s.x, s.y, s.z});
+            const Vector3 d = p - c;
+            return Magnitude(d) <= r ? p : c + Normalized(d) * r;
+        }
+        case ColliderShapeSpec::Kind::Capsule: {
+            const int axis = Clamp(sp.direction, 0, 2);
+            const float r = sp.size.x * std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
+            const float half = std::max(0.0f, sp.size.y * s[axis] * 0.5f - r);
+            Vector3 along(0);
+            along[axis] = 1;
+            const Vector3 c = t.TransformPoint(sp.center);
+            const Vector3 dir = t.rotation() * along;
+            const Vector3 onAxis = ClosestOnSegment(c - dir * half, c + dir * half, p);
+            const Vector3 d = p - onAxis;
+            return Magnitude(d) <= r ? p : onAxis + Normalized(d) * r;
+        }
+        case ColliderShapeSpec::Kind::Mesh: {
+            const Bounds b = bounds();
+            return glm::clamp(p, b.min(), b.max());
+        }
+    }
+    return p;
+}
+
+ColliderShapeSpec BoxCollider::shapeSpec() const {
+    ColliderShapeSpec s;
+    s.kind = ColliderShapeSpec::Kind::Box;
+    s.center = center;
+    s.size = size;
+    return s;
+}
+
+ColliderShapeSpec SphereCollider::shapeSpec() const {
+    ColliderShapeSpec s;
+    s.kind = ColliderShapeSpec::Kind::Sphere;
+    s.center = center;
+    s.size = Vector3(radius, 0, 0);
+    return s;
+}
+
+ColliderShapeSpec CapsuleCollider::shapeSpec() const {
+    ColliderShapeSpec s;
+    s.kind = ColliderShapeSpec::Kind::Capsule;
+    s.center = center;
+    s.size = Vector3(radius, height, 0);
+    s.direction = direction;
+    return s;
+}
+
+ColliderShapeSpec MeshCollider::shapeSpec() const {
+    ColliderShapeSpec s;
+    s.kind = ColliderShapeSpec::Kind::Mesh;
+    s.mesh = mesh.get();
+    s.convex = convex;
+    return s;
+}
+
+// --- Rigidbody -------------------------------------------------------------------------
+
+Rigidbody::Rigidbody() : state_(std::make_unique<BodyState>()) {}
+
+Rigidbody::~Rigidbody() {
+    if (state_->world) state_->world->DetachBody(*this);
+}
+
+void Rigidbody::OnEnable() { PhysicsWorld::Of(world()).AddBody(*this); }
+
+void Rigidbody::OnDisable() {
+    if (state_->world) state_->world->DetachBody(*this);
+}
+
+Vector3 Rigidbody::velocity() const { return state_->world ? ToVec(state_->body->getLinearVelocity()) : Vector3(0); }
+
+void Rigidbody::setVelocity(const Vector3& v) {
+    if (!state_->world || state_->kinematic) return;
+    state_->body->setLinearVelocity(ToBt(v));
+    state_->body->activate(true);
+}
+
+Vector3 Rigidbody::angularVelocity() const {
+    return state_->world ? ToVec(state_->body->getAngularVelocity()) : Vector3(0);
+}
+
+void Rigidbody::setAngularVelocity(const Vector3& w) {
+    if (!state_->world || state_->kinematic) return;
+    state_->body->setAngularVelocity(ToBt(w) * state_->body->getAngularFactor());
+    state_->body->activate(true);
+}
+
+Vector3 Rigidbody::GetPointVelocity(const Vector3& worldPoint) const {
+    if (!state_->world) return Vector3(0);
+    const btRigidBody& rb = *state_->body;
+    return ToVec(rb.getVelocityInLocalPoint(ToBt(worldPoint) - rb.getCenterOfMassPosition()));
+}
+
+void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
+    BodyState& s = *state_;
+    if (!s.world || s.kinematic) return;
+    const btVector3 f = ToBt(force);
+    switch (mode) {
+        case ForceMode::Force: s.force += f; break;
+        case ForceMode::Acceleration: s.acceleration += f; break;
+        case ForceMode::Impulse: s.impulse += f; break;
+        case ForceMode::VelocityChange: s.velocityChange += f; break;
+    }
+    s.hasPending = true;
+}
+
+void Rigidbody::AddRelativeForce(const Vector3& force, ForceMode mode) { AddForce(rotation() * force, mode); }
+
+void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
+    BodyState& s = *state_;
+    if (!s.world || s.kinematic) return;
+    const btVector3 t = ToBt(torque);
+    switch (mode) {
+        case ForceMode::Force: s.torque += t; break;
+        case ForceMode::Acceleration: s.angularAcceleration += t; break;
+        case ForceMode::Impulse: s.angularImpulse += t; break;
+        case ForceMode::VelocityChange: s.angularVelocityChange += t; break;
+    }
+    s.hasPending = true;
+}
+
+void Rigidbody::AddRelativeTorque(const Vector3& torque, ForceMode mode) { AddTorque(rotation() * torque, mode); }
+
+void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& position, ForceMode mode) {
+    AddForce(force, mode);
+    AddTorque(Cross(position - centerOfMass(), force), mode);
+}
+
+void Rigidbody::AddExplosionForce(float force, const Vector3& centre, float radius, float upwardsModifier,
+                                  ForceMode mode) {
+    const Vector3 com = centerOfMass();
+    const float distance = Distance(com, centre);
+    if (radius > 0 && distance >= radius) return;
+    const float falloff = radius > 0 ? 1 - distance / radius : 1;
+    Vector3 dir = Normalized(com - (centre - vec3::up * upwardsModifier));
+    if (dir == Vector3(0)) dir = vec3::up;
+    AddForce(dir * (force * falloff), mode);
+}
+
+void Rigidbody::MovePosition(const Vector3& position) {
+    if (!state_->world) return;
+    state_->movePending = true;
+    state_->movePosition = position;
+}
+
+void Rigidbody::MoveRotation(const Quaternion& rotation) {
+    if (!state_->world) return;
+    state_->rotatePending = true;
+    state_->moveRotation = rotation;
+}
+
+Vector3 Rigidbody::position() const {
+    if (!state_->world) return transform().position();
+    return ToVec((state_->body->getWorldTransform() * state_->frame.inverse()).getOrigin());
+}
+
+Quaternion Rigidbody::rotation() const {
+    if (!state_->world) return transform().rotation();
+    return ToQuat((state_->body->getWorldTransform() * state_->frame.inverse()).getRotation());
+}
+
+void Rigidbody::setPosition(const Vector3& p) {
+    transform().setPosition(p);
+    if (state_->world) state_->world->TeleportBody(*this);
+}
+
+void Rigidbody::setRotation(const Quaternion& q) {
+    transform().setRotation(q);
+    if (state_->world) state_->world->TeleportBody(*this);
+}
+
+void Rigidbody::Sleep() {
+    if (!state_->world || state_->kinematic || state_->neverSleep) return;
+    btRigidBody& rb = *state_->body;
+    rb.setLinearVelocity(btVector3(0, 0, 0));
+    rb.setAngularVelocity(btVector3(0, 0, 0));
+    rb.forceActivationState(ISLAND_SLEEPING);
+}
+
+void Rigidbody::WakeUp() {
+    if (state_->world) state_->body->activate(true);
+}
+
+bool Rigidbody::IsSleeping() const {
+    return state_->world && state_->body->getActivationState() == ISLAND_SLEEPING;
+}
+
+Vector3 Rigidbody::centerOfMass() const {
+    if (!state_->world) return transform().position();
+    return ToVec(state_->body->getCenterOfMassPosition());
+}
+
+// --- joints ----------------------------------------------------------------------------
+
+void SpringJoint::OnEnable() { PhysicsWorld::Of(world()).AddSpring(*this); }
+void SpringJoint::OnDisable() {
+    if (PhysicsWorld* p = world().FindSystem<PhysicsWorld>()) p->RemoveSpring(*this);
+}
+
+FixedJoint::FixedJoint() : built_(std::make_unique<Built>()) {}
+FixedJoint::~FixedJoint() {
+    if (built_->constraint)
+        if (PhysicsWorld* p = world().FindSystem<PhysicsWorld>()) p->RemoveFixedJoint(*this);
+}
+void FixedJoint::OnEnable() { PhysicsWorld::Of(world()).AddFixedJoint(*this); }
+void FixedJoint::OnDisable() {
+    if (PhysicsWorld* p = world().FindSystem<PhysicsWorld>()) p->RemoveFixedJoint(*this);
+}
+
+QUILL_COMPONENT(Rigidbody);
+QUILL_COMPONENT(BoxCollider);
+QUILL_COMPONENT(SphereCollider);
+QUILL_COMPONENT(CapsuleCollider);
+QUILL_COMPONENT(MeshCollider);
+QUILL_COMPONENT(SpringJoint);
+QUILL_COMPONENT(FixedJoint);
+
+}  // namespace quill
