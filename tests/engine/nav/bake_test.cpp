@@ -1,0 +1,178 @@
+// Baking: the cache on disk, broken caches, bake settings from scene files, climb and slope.
+#include <fstream>
+
+#include "engine/core/log.h"
+#include "tests/engine/nav/nav_fixture.h"
+
+namespace quill {
+namespace {
+
+using BakeTest = NavTest;
+
+TEST_F(BakeTest, SecondLoadReusesTheCacheAndChangedGeometryRebakes) {
+    const Level level = WallLevel();
+    ASSERT_TRUE(Bake(level));
+    const NavBakeInfo first = nav.lastBake();
+    EXPECT_FALSE(first.fromCache);
+    EXPECT_GT(first.polygons, 0);
+    EXPECT_TRUE(std::filesystem::exists(first.cachePath)) << first.cachePath;
+    EXPECT_EQ(first.cachePath.rfind(cache.path, 0), 0u) << "cache outside the chosen directory";
+
+    // A new world loading the same level takes the mesh from disk.
+    {
+        TestWorld other;
+        NavSystem& nav2 = other.world.GetSystem<NavSystem>();
+        ASSERT_TRUE(nav2.Bake(level.g));
+        EXPECT_TRUE(nav2.lastBake().fromCache);
+        EXPECT_EQ(nav2.lastBake().hash, first.hash);
+        EXPECT_EQ(nav2.lastBake().polygons, first.polygons);
+        other.world.MakeCurrent();
+        NavMeshPath path;
+        EXPECT_TRUE(nav2.CalculatePath({-5, 0, 0}, {5, 0, 0}, NavMesh::AllAreas, &path));
+        EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
+    }
+    t.world.MakeCurrent();
+
+    // Moving one wall is other geometry: baked anew under another key.
+    Level moved = OpenFloor();
+    moved.Wall(1, 0, 0.4f, 10);
+    ASSERT_TRUE(Bake(moved));
+    EXPECT_FALSE(nav.lastBake().fromCache);
+    EXPECT_NE(nav.lastBake().hash, first.hash);
+    // Other settings are another key too.
+    nav.settings.agentRadius = 0.3f;
+    ASSERT_TRUE(Bake(level));
+    EXPECT_FALSE(nav.lastBake().fromCache);
+}
+
+TEST_F(BakeTest, BrokenCacheFilesAreRebuilt) {
+    const Level level = WallLevel();
+    ASSERT_TRUE(Bake(level));
+    const std::string file = nav.lastBake().cachePath;
+    std::string good;
+    {
+        std::ifstream in(file, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(good.size(), 64u);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* note;
+    };
+    std::string flipped = good;
+    flipped[good.size() / 2] ^= 0x5a;
+    std::string otherMagic = good;
+    otherMagic[0] = 'X';
+    const Case cases[] = {
+        {"empty", "", "not a baked navigation mesh"},
+        {"truncated", good.substr(0, good.size() - 10), "truncated"},
+        {"trailing bytes", good + "xx", "trailing"},
+        {"flipped byte", flipped, "corrupt"},
+        {"other magic", otherMagic, "not a baked navigation mesh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << c.bytes;
+        }
+        ASSERT_TRUE(Bake(level));
+        EXPECT_FALSE(nav.lastBake().fromCache);
+        EXPECT_NE(nav.lastBake().cacheNote.find(c.note), std::string::npos) << nav.lastBake().cacheNote;
+        // The rebuilt file is good again.
+        ASSERT_TRUE(Bake(level));
+        EXPECT_TRUE(nav.lastBake().fromCache) << nav.lastBake().cacheNote;
+    }
+}
+
+TEST_F(BakeTest, WithoutGeometryThereIsNoMeshAndQueriesFail) {
+    EXPECT_FALSE(nav.Bake(NavGeometry{}));
+    EXPECT_NE(nav.lastBake().error.find("no static geometry"), std::string::npos);
+    EXPECT_FALSE(nav.hasMesh());
+    NavMeshHit hit;
+    EXPECT_FALSE(NavMesh::SamplePosition({0, 0, 0}, &hit, 10, NavMesh::AllAreas));
+    NavMeshPath path;
+    EXPECT_FALSE(NavMesh::CalculatePath({0, 0, 0}, {1, 0, 0}, NavMesh::AllAreas, &path));
+    EXPECT_EQ(path.status, NavMeshPathStatus::PathInvalid);
+    NavMeshAgent* a = Agent("Lost", {0, 0, 0});
+    t.Step();
+    EXPECT_FALSE(a->isOnNavMesh());
+}
+
+TEST_F(BakeTest, StepHeightAndSlopeDecideWhatIsWalkable) {
+    struct Case {
+        const char* name;
+        float step;       // metres, height of a raised platform at x in [2, 8]
+        float climb;      // metres
+        float rampAngle;  // degrees; 0: a step instead of a ramp
+        float slope;      // degrees
+        NavMeshPathStatus expected;
+    };
+    const Case cases[] = {
+        {"low step, climb allows", 0.3f, 0.4f, 0, 45, NavMeshPathStatus::PathComplete},
+        {"high step, climb too small", 0.6f, 0.4f, 0, 45, NavMeshPathStatus::PathPartial},
+        {"gentle ramp", 1.0f, 0.2f, 20, 45, NavMeshPathStatus::PathComplete},
+        {"steep ramp", 1.0f, 0.2f, 50, 45, NavMeshPathStatus::PathPartial},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level level = Level().Floor(-10, -3, 2, 3);
+        if (c.rampAngle == 0) {
+            level.Floor(2, -3, 10, 3, c.step);
+        } else {
+            // A ramp from the floor at x = 2 up to the platform.
+            const float run = c.step / std::tan(c.rampAngle * kDeg2Rad);
+            level.Floor(2 + run, -3, 10 + run, 3, c.step);
+            level.g.AddTriangles({{2, 0, -3}, {2, 0, 3}, {2 + run, c.step, 3}, {2 + run, c.step, -3}},
+                                 {0, 1, 2, 0, 2, 3}, Matrix4(1));
+        }
+        nav.settings.agentClimb = c.climb;
+        nav.settings.agentSlope = c.slope;
+        ASSERT_TRUE(Bake(level));
+        NavMeshPath path;
+        ASSERT_TRUE(NavMesh::CalculatePath({-5, 0, 0}, {8, c.step, 0}, NavMesh::AllAreas, &path));
+        EXPECT_EQ(path.status, c.expected) << "ends at " << path.corners.back().x << ", " << path.corners.back().y;
+    }
+}
+
+TEST(NavSettingsTest, SceneSettingsBlockIsReadAndChecked) {
+    TempCacheDir cache;
+    {
+        TestWorld t;
+        ASSERT_EQ(t.Load(R"({"settings": {"nav": {"agentRadius": 0.3, "agentHeight": 1.8, "agentClimb": 0.5,
+                              "agentSlope": 30, "cellSize": 0.15, "cellHeight": 0.05, "bake": false}},
+                              "objects": []})"),
+                  "");
+        const NavSettings& s = t.world.GetSystem<NavSystem>().settings;
+        EXPECT_FLOAT_EQ(s.agentRadius, 0.3f);
+        EXPECT_FLOAT_EQ(s.agentHeight, 1.8f);
+        EXPECT_FLOAT_EQ(s.agentClimb, 0.5f);
+        EXPECT_FLOAT_EQ(s.agentSlope, 30);
+        EXPECT_FLOAT_EQ(s.cellSize, 0.15f);
+        EXPECT_FLOAT_EQ(s.cellHeight, 0.05f);
+        EXPECT_FALSE(s.bake);
+    }
+    struct Case {
+        const char* block;
+        const char* error;
+    };
+    const Case bad[] = {
+        {R"({"agentRadius": -1})", "agentRadius must be > 0"},
+        {R"({"agentSlope": 95})", "agentSlope must be >= 0 and <= 89"},
+        {R"({"cellSize": "fine"})", "expected a number"},
+        {R"({"radius": 1})", "unknown field"},
+        {R"(3)", "expected an object of navigation settings"},
+    };
+    for (const Case& c : bad) {
+        SCOPED_TRACE(c.block);
+        TestWorld t;
+        const std::string error = t.Load(std::string(R"({"settings": {"nav": )") + c.block + R"(}, "objects": []})");
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_NE(error.find("nav"), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+}  // namespace quill
