@@ -1,0 +1,237 @@
+// On-screen sticks and buttons: layout, finger ownership and drawing.
+#include "engine/window/touch_controls.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+
+#include "engine/render/overlay.h"
+
+namespace quill {
+namespace {
+
+bool ReadVector(const Json& v, Vector2& out) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
+    out = {v[0].get<float>(), v[1].get<float>()};
+    return true;
+}
+
+}  // namespace
+
+bool TouchLayout::Parse(const Json& config, const std::string& label, std::string& error) {
+    sticks.clear();
+    buttons.clear();
+    if (!config.is_object() || !config.contains("touch")) return true;
+    const Json& t = config["touch"];
+    auto fail = [&](const std::string& where, const std::string& what) {
+        error = "'" + label + "': touch " + where + ": " + what;
+        return false;
+    };
+    auto isAxis = [&](const std::string& n) { return config.contains("axes") && config["axes"].contains(n); };
+    auto isButton = [&](const std::string& n) { return config.contains("buttons") && config["buttons"].contains(n); };
+    if (!t.is_object()) return fail("layout", "expected { \"sticks\": [...], \"buttons\": [...] }");
+    for (auto it = t.begin(); it != t.end(); ++it)
+        if (it.key() != "sticks" && it.key() != "buttons") return fail("layout", "unknown key '" + it.key() + "'");
+    // Shared keys of sticks and buttons.
+    auto place = [&](const Json& c, const std::string& where, Vector2& anchor, Vector2& offset, float& radius,
+                     std::string& text) {
+        if (c.contains("anchor") && (!ReadVector(c["anchor"], anchor) || anchor.x < 0 || anchor.x > 1 ||
+                                     anchor.y < 0 || anchor.y > 1))
+            return fail(where, "\"anchor\" is [x, y] in 0..1");
+        if (c.contains("offset") && !ReadVector(c["offset"], offset)) return fail(where, "\"offset\" is [x, y] pixels");
+        if (c.contains("radius") && (!c["radius"].is_number() || c["radius"].get<float>() <= 0))
+            return fail(where, "\"radius\" is pixels > 0");
+        if (c.contains("radius")) radius = c["radius"].get<float>();
+        if (c.contains("label")) {
+            if (!c["label"].is_string()) return fail(where, "\"label\" must be a string");
+            text = c["label"].get<std::string>();
+        }
+        return true;
+    };
+    if (t.contains("sticks")) {
+        if (!t["sticks"].is_array()) return fail("sticks", "expected a list");
+        for (size_t i = 0; i < t["sticks"].size(); ++i) {
+            const Json& c = t["sticks"][i];
+            const std::string where = "stick " + std::to_string(i);
+            if (!c.is_object()) return fail(where, "expected an object");
+            TouchStick s;
+            for (auto it = c.begin(); it != c.end(); ++it) {
+                static const char* const keys[] = {"x", "y", "label", "anchor", "offset", "radius", "grab"};
+                if (std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return it.key() == k; }))
+                    return fail(where, "unknown key '" + it.key() + "'");
+            }
+            for (auto [key, slot] : {std::pair{"x", &s.xAxis}, std::pair{"y", &s.yAxis}}) {
+                if (!c.contains(key) || !c[key].is_string()) return fail(where, std::string("needs \"") + key + "\", an axis name");
+                *slot = c[key].get<std::string>();
+                if (!isAxis(*slot)) return fail(where, "'" + *slot + "' is not an axis of the configuration");
+            }
+            if (!place(c, where, s.anchor, s.offset, s.radius, s.label)) return false;
+            if (c.contains("grab")) {
+                if (!c["grab"].is_number() || c["grab"].get<float>() < 1) return fail(where, "\"grab\" is radii >= 1");
+                s.grab = c["grab"].get<float>();
+            }
+            sticks.push_back(s);
+        }
+    }
+    if (t.contains("buttons")) {
+        if (!t["buttons"].is_array()) return fail("buttons", "expected a list");
+        for (size_t i = 0; i < t["buttons"].size(); ++i) {
+            const Json& c = t["buttons"][i];
+            const std::string where = "button " + std::to_string(i);
+            if (!c.is_object()) return fail(where, "expected an object");
+            TouchButton b;
+            for (auto it = c.begin(); it != c.end(); ++it) {
+                static const char* const keys[] = {"button", "label", "anchor", "offset", "radius"};
+                if (std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return it.key() == k; }))
+                    return fail(where, "unknown key '" + it.key() + "'");
+            }
+            if (!c.contains("button") || !c["button"].is_string()) return fail(where, "needs \"button\", a button name");
+            b.button = c["button"].get<std::string>();
+            if (!isButton(b.button)) return fail(where, "'" + b.button + "' is not a button of the configuration");
+            b.label = b.button;
+            if (!place(c, where, b.anchor, b.offset, b.radius, b.label)) return false;
+            buttons.push_back(b);
+        }
+    }
+    return true;
+}
+
+TouchControls::Place TouchControls::PlaceOf(const Vector2& anchor, const Vector2& offset, float radius) const {
+    // Scaled to fit both narrow and wide screens.
+    const float scale = std::min(width_ / 1280.0f, height_ / 720.0f);
+    return {Vector2(anchor.x * width_, anchor.y * height_) + offset * scale, radius * scale};
+}
+
+TouchControls::Place TouchControls::StickPlace(size_t i) const {
+    const TouchStick& s = layout_.sticks[i];
+    return PlaceOf(s.anchor, s.offset, s.radius);
+}
+
+TouchControls::Place TouchControls::ButtonPlace(size_t i) const {
+    const TouchButton& b = layout_.buttons[i];
+    return PlaceOf(b.anchor, b.offset, b.radius);
+}
+
+int TouchControls::HitTest(const Vector2& p) const {
+    const int sticks = int(layout_.sticks.size());
+    // Buttons win over the wide grab zones of the sticks.
+    for (size_t i = 0; i < layout_.buttons.size(); ++i) {
+        const Place pl = ButtonPlace(i);
+        if (glm::length(p - pl.centre) <= pl.radius * 1.1f) return sticks + int(i);
+    }
+    int best = -1;
+    float bestDistance = FLT_MAX;
+    for (size_t i = 0; i < layout_.sticks.size(); ++i) {
+        const Place pl = StickPlace(i);
+        const float d = glm::length(p - pl.centre);
+        if (d <= pl.radius * layout_.sticks[i].grab && d < bestDistance) {
+            best = int(i);
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+void TouchControls::Update(const std::vector<PointerSample>& pointers, int width, int height) {
+    width_ = std::max(1, width);
+    height_ = std::max(1, height);
+    auto find = [&](int id) -> const PointerSample* {
+        for (const PointerSample& p : pointers)
+            if (p.id == id) return &p;
+        return nullptr;
+    };
+    // Claims end when their finger lifts or the controls hide.
+    std::erase_if(claims_, [&](const Claim& c) {
+        const PointerSample* p = find(c.pointer);
+        return !shown_ || !p || !p->down;
+    });
+    for (const PointerSample& p : pointers) {
+        if (!p.down || !shown_) continue;
+        const bool fresh = std::find(down_.begin(), down_.end(), p.id) == down_.end();
+        const bool claimed = std::any_of(claims_.begin(), claims_.end(), [&](const Claim& c) { return c.pointer == p.id; });
+        if (!fresh || claimed) continue;
+        const int control = HitTest(p.position);
+        if (control < 0) continue;
+        const bool taken = std::any_of(claims_.begin(), claims_.end(), [&](const Claim& c) { return c.control == control; });
+        if (!taken) claims_.push_back({p.id, control, {0, 0}});
+    }
+    for (Claim& c : claims_) {
+        if (c.control >= int(layout_.sticks.size())) continue;
+        const Place pl = StickPlace(size_t(c.control));
+        Vector2 d = (find(c.pointer)->position - pl.centre) / pl.radius;
+        d.y = -d.y;  // screen y grows downwards; the stick's up is positive
+        const float len = glm::length(d);
+        c.value = len > 1 ? d / len : d;
+    }
+    down_.clear();
+    for (const PointerSample& p : pointers)
+        if (p.down) down_.push_back(p.id);
+    // The UI gets a pointer holding no control: a pressed one first, else the mouse.
+    uiValid_ = false;
+    for (int pass = 0; pass < 2 && !uiValid_; ++pass)
+        for (const PointerSample& p : pointers) {
+            const bool claimed = std::any_of(claims_.begin(), claims_.end(), [&](const Claim& c) { return c.pointer == p.id; });
+            if (claimed || (pass == 0 && !p.down)) continue;
+            ui_ = p;
+            uiValid_ = true;
+            break;
+        }
+}
+
+void TouchControls::Poll(InputFrame& frame, const TimeState&) {
+    if (!shown_) return;
+    const int sticks = int(layout_.sticks.size());
+    for (const Claim& c : claims_) {
+        if (c.control < sticks) {
+            const TouchStick& s = layout_.sticks[size_t(c.control)];
+            frame.Axis(s.xAxis, c.value.x);
+            frame.Axis(s.yAxis, c.value.y);
+        } else {
+            frame.Hold(layout_.buttons[size_t(c.control - sticks)].button);
+        }
+    }
+}
+
+Vector2 TouchControls::StickValue(size_t i) const {
+    for (const Claim& c : claims_)
+        if (c.control == int(i)) return c.value;
+    return {0, 0};
+}
+
+bool TouchControls::ButtonHeld(size_t i) const {
+    const int control = int(layout_.sticks.size() + i);
+    return std::any_of(claims_.begin(), claims_.end(), [&](const Claim& c) { return c.control == control; });
+}
+
+void TouchControls::Draw(ImDrawList& dl) const {
+    if (!shown_) return;
+    auto col = [](float a) { return IM_COL32(255, 255, 255, int(a * 255)); };
+    auto label = [&](const std::string& text, const Place& pl, float alpha) {
+        const float size = std::max(10.0f, pl.radius * 0.38f);
+        ImFont* font = OverlayFont(size, true);
+        if (!font || text.empty()) return;
+        const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
+        dl.AddText(font, size, ImVec2(pl.centre.x - extent.x * 0.5f, pl.centre.y - extent.y * 0.5f), col(alpha),
+                   text.c_str());
+    };
+    for (size_t i = 0; i < layout_.sticks.size(); ++i) {
+        const Place pl = StickPlace(i);
+        const Vector2 v = StickValue(i);
+        const bool held = std::any_of(claims_.begin(), claims_.end(), [&](const Claim& c) { return c.control == int(i); });
+        dl.AddCircleFilled(ImVec2(pl.centre.x, pl.centre.y), pl.radius, col(0.12f), 48);
+        dl.AddCircle(ImVec2(pl.centre.x, pl.centre.y), pl.radius, col(0.35f), 48, 2.5f);
+        const ImVec2 knob(pl.centre.x + v.x * pl.radius, pl.centre.y - v.y * pl.radius);
+        dl.AddCircleFilled(knob, pl.radius * 0.42f, col(held ? 0.55f : 0.3f), 32);
+        label(layout_.sticks[i].label, {Vector2(knob.x, knob.y), pl.radius * 0.42f}, 0.7f);
+    }
+    for (size_t i = 0; i < layout_.buttons.size(); ++i) {
+        const Place pl = ButtonPlace(i);
+        const bool held = ButtonHeld(i);
+        dl.AddCircleFilled(ImVec2(pl.centre.x, pl.centre.y), pl.radius, col(held ? 0.45f : 0.15f), 40);
+        dl.AddCircle(ImVec2(pl.centre.x, pl.centre.y), pl.radius, col(0.45f), 40, 2.0f);
+        label(layout_.buttons[i].label, pl, held ? 1.0f : 0.75f);
+    }
+}
+
+}  // namespace quill
