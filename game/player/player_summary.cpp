@@ -1,0 +1,27 @@
+// Adds the player's position, health and movement state to the --summary line.
+#include "engine/app/summary.h"
+#include "engine/core/world.h"
+#include "game/player/rigid_body_walker.h"
+#include "game/player_state/fps_player.h"
+
+namespace quill {
+namespace {
+
+void AddPlayer(World& world, Json& summary) {
+    const auto* walker = world.FindObjectOfType<QuillomarFPSRigidBodyWalker>();
+    if (!walker) return;
+    const Vector3 p = walker->transform().position();
+    Json player = {{"position", Json::array({p.x, p.y, p.z})},
+                   {"grounded", walker->grounded},
+                   {"crouched", walker->crouched},
+                   {"prone", walker->prone},
+                   {"sprinting", walker->canRun},
+                   {"jumping", walker->jumping}};
+    if (const auto* hub = walker->GetComponent<QuillomarFPSPlayer>()) player["health"] = hub->hitPoints;
+    summary["player"] = std::move(player);
+}
+
+const bool registered [[maybe_unused]] = (AddSummaryProvider(AddPlayer), true);
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,454 @@
+// The player hub: start-up of the player rig, the per-frame order of the player's own work,
+// health, regeneration, hunger and thirst, damage with melee blocking, pain feedback and death.
+#include "game/player_state/fps_player.h"
+
+#include "engine/assets/registry.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/particles.h"
+#include "engine/ui/ui_graphics.h"
+#include "game/player/camera_control.h"
+#include "game/player/input_control.h"
+#include "game/player/rigid_body_walker.h"
+#include "game/player/smooth_mouse_look.h"
+#include "game/player_state/pain_fade.h"
+
+namespace quill {
+
+namespace {
+constexpr Color kHungerYellow{1, 0.92156863f, 0.015686275f, 1};
+constexpr Color kHungerRed{1, 0, 0, 1};
+
+void SetActiveIf(const Ref<GameObject>& object, bool active) {
+    if (GameObject* o = object.get()) o->SetActive(active);
+}
+
+// The colour of a hunger or thirst text: its own colour while fed, yellow then red as it rises.
+Color NeedColor(float points, const Component* display) {
+    if (points > 85) return kHungerRed;
+    if (points > 65) return kHungerYellow;
+    return ReadField(display, "textColor", Color{1, 1, 1, 1});
+}
+}  // namespace
+
+Component* FindComponentNamed(const GameObject& obj, std::string_view typeName) {
+    for (const auto& c : obj.components())
+        if (c->type().name == typeName) return c.get();
+    return nullptr;
+}
+
+void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
+    using P = QuillomarFPSPlayer;
+    f("hitPoints", &P::hitPoints)("maximumHitPoints", &P::maximumHitPoints)("showHealth", &P::showHealth)
+     ("showAmmo", &P::showAmmo)("showHpUnderZero", &P::showHpUnderZero)("invulnerable", &P::invulnerable)
+     ("regenerateHealth", &P::regenerateHealth)("maxRegenHealth", &P::maxRegenHealth)
+     ("healthRegenDelay", &P::healthRegenDelay)("healthRegenRate", &P::healthRegenRate)
+     ("timeLastDamaged", &P::timeLastDamaged)
+     ("usePlayerHunger", &P::usePlayerHunger)("maxHungerPoints", &P::maxHungerPoints)
+     ("hungerInterval", &P::hungerInterval)("hungerPoints", &P::hungerPoints)("lastHungerTime", &P::lastHungerTime)
+     ("lastStarveTime", &P::lastStarveTime)("starveInterval", &P::starveInterval)("starveDmgAmt", &P::starveDmgAmt)
+     ("usePlayerThirst", &P::usePlayerThirst)("maxThirstPoints", &P::maxThirstPoints)
+     ("thirstInterval", &P::thirstInterval)("thirstPoints", &P::thirstPoints)("lastThirstTime", &P::lastThirstTime)
+     ("lastThirstDmgTime", &P::lastThirstDmgTime)("thirstDmgInterval", &P::thirstDmgInterval)
+     ("thirstDmgAmt", &P::thirstDmgAmt)
+     ("gotHitTimer", &P::gotHitTimer)("PainColor", &P::PainColor)("painFadeColor", &P::painFadeColor)
+     ("painScreenKickAmt", &P::painScreenKickAmt)("painLittle", &P::painLittle)("painBig", &P::painBig)
+     ("painDrown", &P::painDrown)("die", &P::die)("dieDrown", &P::dieDrown)("jumpfx", &P::jumpfx)
+     ("gasp", &P::gasp)("catchBreath", &P::catchBreath)("otherfx", &P::otherfx)("hitmarkfx", &P::hitmarkfx)
+     ("blockState", &P::blockState)("blockAngle", &P::blockAngle)("blockParticles", &P::blockParticles)
+     ("blockParticlesPos", &P::blockParticlesPos)("blockParticleSys", &P::blockParticleSys)
+     ("healthUiObj", &P::healthUiObj)("healthUiText", &P::healthUiText)("hungerUiObj", &P::hungerUiObj)
+     ("hungerUiObjShadow", &P::hungerUiObjShadow)("thirstUiObj", &P::thirstUiObj)
+     ("thirstUiObjShadow", &P::thirstUiObjShadow)("HungerUIText", &P::HungerUIText)
+     ("ThirstUIText", &P::ThirstUIText)("healthbar", &P::healthbar)("painFadeObj", &P::painFadeObj)
+     ("painFadeComponent", &P::painFadeComponent)("painFadeImage", &P::painFadeImage)("canvasObj", &P::canvasObj)
+     ("restarting", &P::restarting)("initialFixedTime", &P::initialFixedTime)
+     ("removeTemplateRoot", &P::removeTemplateRoot)
+     ("zoomed", &P::zoomed)("dzAiming", &P::dzAiming)("allowBulletTime", &P::allowBulletTime)
+     ("bulletTimeActive", &P::bulletTimeActive)("menuDisplayed", &P::menuDisplayed)("menuTime", &P::menuTime)
+     ("usePressTime", &P::usePressTime)("useReleaseTime", &P::useReleaseTime)
+     ("InputComponent", &P::InputComponent)("FPSWalkerComponent", &P::FPSWalkerComponent)
+     ("MouseLookComponent", &P::MouseLookComponent)("CameraControlComponent", &P::CameraControlComponent)
+     ("mainCamTransform", &P::mainCamTransform)("myTransform", &P::myTransform)("weaponObj", &P::weaponObj)
+     ("NPCMgrObj", &P::NPCMgrObj);
+    f.operation("ApplyDamageArray", &P::ApplyDamageArray)
+     .operation("UpdateHunger", &P::UpdateHunger)
+     .operation("UpdateThirst", &P::UpdateThirst)
+     .operation("Die", &P::Die)
+     .operation("RestartMap", &P::RestartMap)
+     .operation("GameOver", &P::GameOver);
+}
+
+QUILL_COMPONENT(QuillomarFPSPlayer);
+
+// --- start-up ---------------------------------------------------------------------------
+
+void QuillomarFPSPlayer::Start() {
+    // Story state restore of the use action and the story puzzles goes first, once they exist.
+    if (removeTemplateRoot) RemoveTemplateRoot();
+    FindReferences();
+    SetUpPainImage();
+
+    if (Transform* rig = mainCamTransform ? mainCamTransform->parent() : nullptr)
+        MainMenuComponent = FindComponentNamed(rig->gameObject(), "QuillomarMainMenu");
+    menuDisplayed = false;
+    SetActiveIf(canvasObj, true);
+
+    if (GameObject* manager = world().Find("NPC Manager")) {
+        NPCMgrObj = manager;
+        NPCRegistryComponent = FindComponentNamed(*manager, "QuillomarNPCRegistry");
+    }
+
+    aSources.clear();
+    for (AudioSource* source : gameObject().GetComponents<AudioSource>()) aSources.emplace_back(source);
+    if (aSources.size() > 0) otherfx = aSources[0];
+    if (aSources.size() > 1) hitmarkfx = aSources[1];
+    if (otherfx) otherfx->spatialBlend = 0;
+    if (hitmarkfx) hitmarkfx->spatialBlend = 0;
+
+    Time::setTimeScale(1);
+    initialFixedTime = Time::fixedDeltaTime();
+    usePressTime = 0;
+    useReleaseTime = -8;
+
+    // Shells, rag-doll parts and the player never collide with each other.
+    Physics::IgnoreLayerCollision(11, 12);
+    Physics::IgnoreLayerCollision(12, 12);
+    Physics::IgnoreLayerCollision(8, 2);
+    Physics::IgnoreLayerCollision(8, 13);
+    Physics::IgnoreLayerCollision(8, 12);
+    Physics::IgnoreLayerCollision(8, 11);
+    Physics::IgnoreLayerCollision(8, 10);
+
+    // Crosshair and hit-marker set-up of the aiming state goes here.
+
+    SetUpHealthDisplays();
+
+    // The found-item restore of the story puzzles goes here.
+}
+
+void QuillomarFPSPlayer::RemoveTemplateRoot() {
+    Transform* parent = transform().parent();
+    if (!parent) return;
+    GameObject& root = parent->gameObject();
+    const std::vector<Transform*> children = parent->children();
+    for (Transform* child : children) child->SetParent(nullptr, true);
+    world().Destroy(&root);
+}
+
+void QuillomarFPSPlayer::FindReferences() {
+    if (Camera* cam = Camera::MainOf(world())) mainCamTransform = &cam->transform();
+    myTransform = &transform();
+    IronsightsComponent = FindComponentNamed(gameObject(), "QuillomarIronsights");
+    InputComponent = GetComponent<QuillomarInputControl>();
+    FPSWalkerComponent = GetComponent<QuillomarFPSRigidBodyWalker>();
+    WorldRecenterComponent = FindComponentNamed(gameObject(), "QuillomarWorldRecenter");
+    if (!mainCamTransform) {
+        Log::Once(LogLevel::Error, "QuillomarFPSPlayer: no camera tagged \"MainCamera\"; the player has no view.");
+        return;
+    }
+    if (Transform* rig = mainCamTransform->parent())
+        MouseLookComponent = rig->gameObject().GetComponent<QuillomarSmoothMouseLook>();
+    CameraControlComponent = mainCamTransform->gameObject().GetComponent<QuillomarCameraControl>();
+    if (CameraControlComponent) weaponObj = CameraControlComponent->weaponObj;
+    if (weaponObj) {
+        WeaponEffectsComponent = FindComponentNamed(*weaponObj, "QuillomarWeaponEffects");
+        PlayerWeaponsComponent = FindComponentNamed(*weaponObj, "QuillomarPlayerWeapons");
+    }
+}
+
+void QuillomarFPSPlayer::SetUpPainImage() {
+    GameObject* fade = painFadeObj.get();
+    if (!fade) return;
+    fade->SetActive(true);
+    painFadeComponent = fade->GetComponent<QuillomarPainFade>();
+    if (!painFadeImage) painFadeImage = fade->GetComponent<UIImage>();
+    if (QuillomarPainFade* pain = painFadeComponent.get()) pain->painImageComponent = painFadeImage;
+    if (painFadeImage) PainColor = painFadeImage->color;
+    fade->SetActive(false);
+}
+
+void QuillomarFPSPlayer::SetUpHealthDisplays() {
+    WriteField(HealthText.get(), "healthGui", hitPoints);
+    if (UIText* text = healthUiText.get()) text->color = Color{1, 1, 1, 1};
+    if (!showHealth) SetActiveIf(healthUiObj, false);
+    if (!usePlayerHunger) {
+        SetActiveIf(hungerUiObj, false);
+        SetActiveIf(hungerUiObjShadow, false);
+    }
+    if (!usePlayerThirst) {
+        SetActiveIf(thirstUiObj, false);
+        SetActiveIf(thirstUiObjShadow, false);
+    }
+}
+
+// --- every frame ------------------------------------------------------------------------
+
+void QuillomarFPSPlayer::Update() {
+    // 1-2. Quiz countdown, hide prompt and game-complete text of the story puzzles go here.
+
+    // 3. The bar is scaled to 100 points, not to the maximum: above 100 it is simply full.
+    if (UIImage* bar = healthbar.get()) bar->fillAmount = Clamp01(hitPoints / 100.0f);
+
+    // 4-6. Menu key, bullet time (when allowBulletTime) and the zoom delay of the aiming
+    // state go here.
+
+    Regenerate();
+    Hunger();
+    Thirst();
+
+    // 10-13. Aiming state, hit marker, crosshair visibility and alpha, then the use action and
+    // its prompts go here; the crosshair position follows after every other update.
+}
+
+void QuillomarFPSPlayer::Regenerate() {
+    if (regenerateHealth && hitPoints < maxRegenHealth && Time::time() > timeLastDamaged + healthRegenDelay)
+        HealPlayer(healthRegenRate * Time::deltaTime(), false);
+}
+
+void QuillomarFPSPlayer::Hunger() {
+    if (!usePlayerHunger) {
+        if (hungerUiObj) {
+            SetActiveIf(hungerUiObj, false);
+            SetActiveIf(hungerUiObjShadow, false);
+        }
+        return;
+    }
+    SetActiveIf(hungerUiObj, true);
+    SetActiveIf(hungerUiObjShadow, true);
+    const float now = Time::time();
+    if (now > lastHungerTime + hungerInterval) UpdateHunger(1);
+    if (hungerPoints == maxHungerPoints && now > lastStarveTime + starveInterval && hitPoints > 0) {
+        HealPlayer(starveDmgAmt, true);
+        ShowPain(PainColor);
+        if (hitPoints < 1) gameObject().SendMessage("Die");
+        timeLastDamaged = lastStarveTime = now;
+    }
+}
+
+void QuillomarFPSPlayer::Thirst() {
+    if (!usePlayerThirst) {
+        if (thirstUiObj) {
+            SetActiveIf(thirstUiObj, false);
+            SetActiveIf(thirstUiObjShadow, false);
+        }
+        return;
+    }
+    SetActiveIf(thirstUiObj, true);
+    SetActiveIf(thirstUiObjShadow, true);
+    const float now = Time::time();
+    if (now > lastThirstTime + thirstInterval) UpdateThirst(1);
+    if (thirstPoints == maxThirstPoints && now > lastThirstDmgTime + thirstDmgInterval && hitPoints > 0) {
+        HealPlayer(thirstDmgAmt, true);
+        ShowPain(PainColor);
+        if (hitPoints < 1) Die();
+        timeLastDamaged = lastThirstDmgTime = now;
+    }
+}
+
+void QuillomarFPSPlayer::UpdateHunger(float hungerAmt) {
+    if (hitPoints < 1) return;
+    hungerPoints = Clamp(hungerPoints + hungerAmt, 0.0f, maxHungerPoints);
+    WriteField(HungerText.get(), "hungerGui", RoundToInt(hungerPoints));
+    WriteField(HungerText2.get(), "hungerGui", RoundToInt(hungerPoints));
+    if (UIText* text = HungerUIText.get()) text->color = NeedColor(hungerPoints, HungerText.get());
+    lastHungerTime = Time::time();  // feeding restarts the interval too
+}
+
+void QuillomarFPSPlayer::UpdateThirst(float thirstAmt) {
+    if (hitPoints < 1) return;
+    thirstPoints = Clamp(thirstPoints + thirstAmt, 0.0f, maxThirstPoints);
+    WriteField(ThirstText.get(), "thirstGui", RoundToInt(thirstPoints));
+    WriteField(ThirstText2.get(), "thirstGui", RoundToInt(thirstPoints));
+    if (UIText* text = ThirstUIText.get()) text->color = NeedColor(thirstPoints, ThirstText.get());
+    lastThirstTime = Time::time();
+}
+
+// --- damage and healing -------------------------------------------------------------------
+
+void QuillomarFPSPlayer::ApplyDamage(float damage, Transform* attacker, bool isMeleeAttack) {
+    if (hitPoints < 1) {
+        if (!showHpUnderZero) hitPoints = 0;
+        return;
+    }
+    const float now = Time::time();
+    TryBlock(attacker, isMeleeAttack, damage);
+
+    timeLastDamaged = now;
+    if (!invulnerable) hitPoints -= damage;
+    SetHealthGui();
+
+    if (!blockState) {
+        painFadeColor = PainColor;
+        painFadeColor.a += Random::value() * 0.1f;
+        ShowPain(painFadeColor);
+    }
+    PlayPainSound(damage);
+    if (!(CameraControlComponent && CameraControlComponent->thirdPersonActive)) KickCamera(damage);
+
+    Component* weapon = WeaponBehaviorComponent.get();
+    if (ReadField(weapon, "zoomIsBlock", false)) {
+        if (ReadField(weapon, "hitCancelsBlock", false))
+            zoomed = false;  // the block is broken
+        else
+            blockState = false;
+    }
+    if (hitPoints < 1) gameObject().SendMessage("Die");
+}
+
+bool QuillomarFPSPlayer::TryBlock(Transform* attacker, bool isMeleeAttack, float& damage) {
+    Component* weapon = WeaponBehaviorComponent.get();
+    if (!attacker || !weapon) return false;
+    const float defense = ReadField(weapon, "blockDefenseAmt", 0.0f);
+    if (!ReadField(weapon, "zoomIsBlock", false) || defense <= 0 || !zoomed) return false;
+    if (ReadField(weapon, "onlyBlockMelee", false) && !isMeleeAttack) return false;
+    // Mid-swing the weapon cannot block.
+    if (Time::time() <= ReadField(weapon, "shootStartTime", 0.0f) + ReadField(weapon, "fireRate", 0.0f))
+        return false;
+
+    const Vector3 toAttacker = Normalized(attacker->position() - transform().position());
+    blockAngle = Dot(toAttacker, transform().forward());
+    if (blockAngle <= ReadField(weapon, "blockCoverage", 0.0f)) return false;
+
+    if (AudioSource* fx = otherfx.get()) {
+        const auto sound = ReadField(weapon, "blockSound", Asset<AudioClip>{});
+        if (sound) fx->PlayOneShot(sound, 1);
+    }
+    if (GameObject* sparks = blockParticles.get(); sparks && mainCamTransform) {
+        const Transform& cam = *mainCamTransform;
+        const QuillomarCameraControl* control = CameraControlComponent.get();
+        if (control && control->thirdPersonActive)
+            sparks->transform().setPosition(transform().position() + cam.forward() * blockParticlesPos +
+                                            transform().up() * 0.5f);
+        else
+            sparks->transform().setPosition(
+                cam.position() +
+                cam.forward() * (blockParticlesPos + (control ? control->zoomDistance + control->currentDistance : 0)));
+        for (Transform* child : sparks->transform().children()) {
+            blockParticleSys = child->gameObject().GetComponent<ParticleEmitter>();
+            if (ParticleEmitter* emitter = blockParticleSys.get()) emitter->Emit(RoundToInt(emitter->emissionRate));
+        }
+    }
+    blockState = true;
+    damage *= 1 - defense;
+    return true;
+}
+
+void QuillomarFPSPlayer::ApplyDamageArray(DamageArray damageArray) {
+    float damage = 0;
+    Transform* attacker = nullptr;
+    bool isMeleeAttack = false;
+    bool ok = damageArray.size() == 3;
+    if (ok) {
+        const std::any& d = damageArray[0];
+        if (auto* f = std::any_cast<float>(&d)) damage = *f;
+        else if (auto* i = std::any_cast<int>(&d)) damage = float(*i);
+        else if (auto* x = std::any_cast<double>(&d)) damage = float(*x);
+        else ok = false;
+        const std::any& a = damageArray[1];
+        if (auto* t = std::any_cast<Transform*>(&a)) attacker = *t;
+        else if (auto* r = std::any_cast<Ref<Transform>>(&a)) attacker = r->get();
+        else if (a.has_value() && !std::any_cast<std::nullptr_t>(&a)) ok = false;
+        if (auto* b = std::any_cast<bool>(&damageArray[2])) isMeleeAttack = *b;
+        else ok = false;
+    }
+    if (!ok) {
+        Log::Error("QuillomarFPSPlayer.ApplyDamageArray: expected [damage (float), attacker (Transform or "
+                   "nothing), isMeleeAttack (bool)]; the hit is ignored.");
+        return;
+    }
+    ApplyDamage(damage, attacker, isMeleeAttack);
+}
+
+void QuillomarFPSPlayer::HealPlayer(float healAmt, bool isHungryThirsty) {
+    if (hitPoints < 1) return;  // the dead are not healed
+    if (hitPoints + healAmt > maximumHitPoints)
+        hitPoints = maximumHitPoints;
+    else if (healAmt < 0 && !isHungryThirsty)
+        ApplyDamage(-healAmt, nullptr, false);
+    else
+        hitPoints += healAmt;
+    SetHealthGui();
+}
+
+void QuillomarFPSPlayer::SetHealthGui() { WriteField(HealthText.get(), "healthGui", RoundToInt(hitPoints)); }
+
+// --- pain feedback ------------------------------------------------------------------------
+
+void QuillomarFPSPlayer::ShowPain(const Color& color) {
+    GameObject* fade = painFadeObj.get();
+    QuillomarPainFade* pain = painFadeComponent.get();
+    if (!fade || !pain) return;
+    fade->SetActive(true);
+    pain->StartRoutine("FadeIn", pain->FadeIn(color, 0.75f));
+}
+
+void QuillomarFPSPlayer::PlayPainSound(float damage) {
+    const float now = Time::time();
+    const QuillomarFPSRigidBodyWalker* walker = FPSWalkerComponent.get();
+    const Asset<AudioClip>* clip = nullptr;
+    if (walker && walker->holdingBreath) {
+        if (now > gotHitTimer && painDrown) clip = &painDrown;
+    } else if (!blockState && now > gotHitTimer && painBig && painLittle) {
+        clip = damage > 30 || hitPoints < 40 ? &painBig : &painLittle;
+    }
+    if (!clip) return;
+    PlayOnOtherfx(*clip);
+    gotHitTimer = now + Random::Range(0.5f, 0.75f);
+}
+
+void QuillomarFPSPlayer::KickCamera(float damage) {
+    Transform* cam = mainCamTransform.get();
+    if (!cam) return;
+    // Never a barely visible kick: small values are pushed out to 50.
+    auto kick = [] {
+        int v = Random::Range(-100, 100);
+        if (v != 0 && std::abs(v) < 50) v = v < 0 ? -50 : 50;
+        return float(v);
+    };
+    const float verticalKick = kick();
+    const float sidewaysKick = kick();
+    const Vector3 e = cam->localEulerAngles();
+    const Quaternion target = Euler(e.x - verticalKick, e.y - sidewaysKick, e.z);
+
+    float t = damage / (painScreenKickAmt * 10.0f);
+    if (zoomed && !ReadField(WeaponBehaviorComponent.get(), "zoomIsBlock", false)) t /= 3.0f;
+    if (blockState) t = 0.025f;
+    t = Clamp(t, 0.0f, 0.15f);
+    cam->setLocalRotation(Slerp(cam->localRotation(), target, t));
+}
+
+void QuillomarFPSPlayer::PlayOnOtherfx(const Asset<AudioClip>& clip) {
+    if (AudioSource* fx = otherfx.get(); fx && clip) fx->PlayOneShot(clip, 1);
+}
+
+// --- death and restart --------------------------------------------------------------------
+
+void QuillomarFPSPlayer::Die() {
+    bulletTimeActive = false;
+    QuillomarFPSRigidBodyWalker* walker = FPSWalkerComponent.get();
+    PlayOnOtherfx(walker && walker->drowning ? dieDrown : die);
+    if (walker) {
+        walker->inputX = walker->inputY = 0;
+        walker->cancelSprint = true;
+    }
+}
+
+void QuillomarFPSPlayer::RestartMap() {
+    Time::setTimeScale(1);
+    restarting = true;
+    if (QuillomarFPSRigidBodyWalker* walker = FPSWalkerComponent.get()) {
+        walker->inputX = walker->inputY = 0;
+        walker->cancelSprint = true;
+    }
+    WriteField(WeaponBehaviorComponent.get(), "shooting", false);
+}
+
+void QuillomarFPSPlayer::GameOver() { Time::setTimeScale(1); }
+
+}  // namespace quill

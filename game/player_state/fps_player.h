@@ -1,0 +1,215 @@
+// The player hub: start-up of the player rig, the per-frame order of the player's own work,
+// health, regeneration, hunger and thirst, damage with melee blocking, pain feedback and death.
+#pragma once
+
+#include <any>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/assets/asset.h"
+#include "engine/assets/fields.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/handle.h"
+#include "engine/core/world.h"
+#include "engine/math/math.h"
+
+namespace quill {
+
+class AudioClip;
+class AudioSource;
+class ParticleEmitter;
+class QuillomarCameraControl;
+class QuillomarFPSRigidBodyWalker;
+class QuillomarInputControl;
+class QuillomarPainFade;
+class QuillomarSmoothMouseLook;
+class UIImage;
+class UIText;
+
+// ApplyDamageArray's argument: [0] damage (float), [1] attacker (Transform* or Ref<Transform>,
+// may be empty), [2] isMeleeAttack (bool).
+using DamageArray = std::vector<std::any>;
+
+class QuillomarFPSPlayer : public Component {
+public:
+    // --- health ---
+    float hitPoints = 100;         // current health, may fall below 0
+    float maximumHitPoints = 200;  // healing cap, > 0
+    bool showHealth = true;        // false hides the health text at start
+    bool showAmmo = true;          // read by the weapons to show the ammunition text
+    bool showHpUnderZero = true;   // false: a hit on a dead player sets health to exactly 0
+    bool invulnerable = false;     // hits keep every effect but do not lower health
+    bool regenerateHealth = false;
+    float maxRegenHealth = 100;    // regeneration stops here, health points
+    float healthRegenDelay = 7;    // seconds after the last hit before regenerating, >= 0
+    float healthRegenRate = 25;    // health points per second, >= 0
+    float timeLastDamaged = 0;     // game time of the last hit
+
+    // --- hunger and thirst: points count up, 0 is sated ---
+    bool usePlayerHunger = false;
+    float maxHungerPoints = 100;   // starving at this many points, > 0
+    float hungerInterval = 7;      // seconds per hunger point, > 0
+    float hungerPoints = 0;
+    float lastHungerTime = 0;
+    float lastStarveTime = 0;
+    float starveInterval = 3;      // seconds between starvation hits, > 0
+    float starveDmgAmt = -5;       // health change per starvation hit, <= 0
+    bool usePlayerThirst = false;
+    float maxThirstPoints = 100;   // parched at this many points, > 0
+    float thirstInterval = 7;      // seconds per thirst point, > 0
+    float thirstPoints = 0;
+    float lastThirstTime = 0;
+    float lastThirstDmgTime = 0;
+    float thirstDmgInterval = 3;   // seconds between thirst hits, > 0
+    float thirstDmgAmt = -5;       // health change per thirst hit, <= 0
+
+    // --- pain feedback ---
+    float gotHitTimer = -1;            // no new pain sound before this game time
+    Color PainColor{1, 1, 1, 1};       // replaced at start by the pain image's authored colour
+    Color painFadeColor{1, 1, 1, 1};   // tint of the current hit
+    float painScreenKickAmt = 0.016f;  // divisor scale of the camera kick, > 0
+    Asset<AudioClip> painLittle;
+    Asset<AudioClip> painBig;
+    Asset<AudioClip> painDrown;
+    Asset<AudioClip> die;
+    Asset<AudioClip> dieDrown;
+    Asset<AudioClip> jumpfx;       // played by the walker
+    Asset<AudioClip> gasp;         // played by the walker on surfacing
+    Asset<AudioClip> catchBreath;  // played by the walker when stamina runs out
+    Ref<AudioSource> otherfx;      // first audio source of the player object, non-spatial
+    Ref<AudioSource> hitmarkfx;    // second audio source of the player object, non-spatial
+    std::vector<Ref<AudioSource>> aSources;
+
+    // --- blocking ---
+    bool blockState = false;         // the last hit was blocked
+    float blockAngle = 0;            // dot(direction to attacker, forward) of the last blockable hit
+    Ref<GameObject> blockParticles;  // optional: parent of the block emitters
+    float blockParticlesPos = 0;     // distance of the block effect ahead of the view, m
+    Ref<ParticleEmitter> blockParticleSys;  // the emitter being fired
+
+    // --- displays (optional scene objects; the game's own text components are reached by
+    // registered name and set at run time until their classes exist) ---
+    Ref<GameObject> healthUiObj;
+    Ref<Component> HealthText;  // the health text component (its "healthGui" is written)
+    Ref<UIText> healthUiText;
+    Ref<GameObject> hungerUiObj;
+    Ref<GameObject> hungerUiObjShadow;
+    Ref<GameObject> thirstUiObj;
+    Ref<GameObject> thirstUiObjShadow;
+    Ref<Component> HungerText;   // hunger displays ("hungerGui", "textColor")
+    Ref<Component> HungerText2;
+    Ref<UIText> HungerUIText;    // the coloured hunger text
+    Ref<Component> ThirstText;
+    Ref<Component> ThirstText2;
+    Ref<UIText> ThirstUIText;
+    Ref<UIImage> healthbar;      // a filled image: fill = hitPoints / 100
+    Ref<GameObject> painFadeObj;
+    Ref<QuillomarPainFade> painFadeComponent;
+    Ref<UIImage> painFadeImage;
+    Ref<GameObject> canvasObj;
+
+    // --- restart ---
+    bool restarting = false;          // set by RestartMap; movement and input stop
+    float initialFixedTime = 0.02f;   // physics step length at start, seconds
+    bool removeTemplateRoot = true;   // lift the rig out of its template root at start
+
+    // --- aiming, bullet time, menu and use state owned by the hub's later steps ---
+    bool zoomed = false;            // aiming, or holding the block with a blocking weapon
+    bool dzAiming = false;          // free-aim zoom, written by the weapon pivot
+    bool allowBulletTime = true;
+    bool bulletTimeActive = false;
+    bool menuDisplayed = false;
+    float menuTime = 1;
+    float usePressTime = 0;
+    float useReleaseTime = -8;
+
+    // --- references, found at start ---
+    Ref<QuillomarInputControl> InputComponent;
+    Ref<QuillomarFPSRigidBodyWalker> FPSWalkerComponent;
+    Ref<QuillomarSmoothMouseLook> MouseLookComponent;
+    Ref<QuillomarCameraControl> CameraControlComponent;
+    Ref<Transform> mainCamTransform;
+    Ref<Transform> myTransform;
+    Ref<GameObject> weaponObj;
+    Ref<GameObject> NPCMgrObj;
+    // Components of parts built later, found by their registered names when they exist.
+    Ref<Component> IronsightsComponent;      // QuillomarIronsights on the player object
+    Ref<Component> WorldRecenterComponent;   // QuillomarWorldRecenter on the player object
+    Ref<Component> WeaponEffectsComponent;   // QuillomarWeaponEffects on the weapon object
+    Ref<Component> PlayerWeaponsComponent;   // QuillomarPlayerWeapons on the weapon object
+    Ref<Component> NPCRegistryComponent;     // QuillomarNPCRegistry on "NPC Manager"
+    Ref<Component> MainMenuComponent;        // QuillomarMainMenu on the camera rig
+    Ref<Component> WeaponBehaviorComponent;  // the weapon in hand, written by weapon switching
+    Ref<Component> WeaponPivotComponent;
+    Ref<Component> AIComponent;
+
+    static void Describe(Fields<QuillomarFPSPlayer>& f);
+
+    void Start() override;
+    void Update() override;
+
+    // The player side of the damage contract; attacker is null for hazards, falls and drowning.
+    void ApplyDamage(float damage, Transform* attacker = nullptr, bool isMeleeAttack = false);
+    void ApplyDamageArray(DamageArray damageArray);
+    // Adds health (negative removes it, with pain unless isHungryThirsty); the dead are not healed.
+    void HealPlayer(float healAmt, bool isHungryThirsty = false);
+    void UpdateHunger(float hungerAmt);
+    void UpdateThirst(float thirstAmt);
+    // Answers the "Die" message.
+    void Die();
+    // Freezes the player for a level restart.
+    void RestartMap();
+    void GameOver();
+
+private:
+    void RemoveTemplateRoot();
+    void FindReferences();
+    void SetUpPainImage();
+    void SetUpHealthDisplays();
+    void Regenerate();
+    void Hunger();
+    void Thirst();
+    void SetHealthGui();
+    void ShowPain(const Color& color);
+    void PlayPainSound(float damage);
+    void KickCamera(float damage);
+    bool TryBlock(Transform* attacker, bool isMeleeAttack, float& damage);
+    void PlayOnOtherfx(const Asset<AudioClip>& clip);
+};
+
+// --- components of parts built later ----------------------------------------------------
+// Until their classes exist the player reaches them by registered name and listed fields,
+// so a missing one simply skips the step.
+
+// The first component of obj registered under typeName, or null.
+Component* FindComponentNamed(const GameObject& obj, std::string_view typeName);
+// A listed plain field's value (numbers, vectors, colours, assets), or fallback when the
+// component or the field is missing.
+template <class T> T ReadField(const Component* c, const char* field, T fallback);
+// Writes a listed field when the component has it; false otherwise.
+template <class T> bool WriteField(Component* c, const char* field, const T& value);
+
+template <class T> T ReadField(const Component* c, const char* field, T fallback) {
+    if (!c) return fallback;
+    const FieldInfo* info = c->type().Field(field);
+    if (!info) return fallback;
+    LoadContext ctx;
+    ctx.world = &c->world();
+    ctx.contentDir = c->world().contentDir;
+    T out{};
+    return FieldCodec<T>::Load(out, info->save(c), ctx) ? out : fallback;
+}
+
+template <class T> bool WriteField(Component* c, const char* field, const T& value) {
+    if (!c) return false;
+    const FieldInfo* info = c->type().Field(field);
+    if (!info) return false;
+    LoadContext ctx;
+    ctx.world = &c->world();
+    ctx.contentDir = c->world().contentDir;
+    return info->load(c, FieldCodec<T>::Save(value), ctx);
+}
+
+}  // namespace quill

@@ -1,0 +1,78 @@
+// The grey-box level loads with a working player, and the walk-and-jump script moves it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/app/app.h"
+#include "game/player/rigid_body_walker.h"
+#include "game/player_state/fps_player.h"
+#include "tests/support/test_world.h"
+
+namespace quill {
+namespace {
+
+TEST(TestGrounds, PlayerStandsOnTheFloorAndWalks) {
+    TestWorld t;
+    ASSERT_EQ(t.LoadScene("TestGrounds"), "");
+    auto* walker = t.world.FindObjectOfType<QuillomarFPSRigidBodyWalker>();
+    ASSERT_NE(walker, nullptr);
+    ASSERT_NE(walker->GetComponent<QuillomarFPSPlayer>(), nullptr);
+    t.StepSeconds(1);
+    EXPECT_TRUE(walker->grounded);
+    const Vector3 start = walker->transform().position();
+    t.Hold("Forward");
+    t.StepSeconds(1);
+    EXPECT_GT(Distance(walker->transform().position(), start), 2.5f);
+}
+
+TEST(TestGrounds, WalkAndJumpScriptWalksAndJumps) {
+    TestWorld t;
+    ASSERT_EQ(t.LoadScene("TestGrounds"), "");
+    Json doc;
+    std::string error;
+    std::ifstream file(TestWorld::ContentDir() + "/scripts/walk_and_jump.json");
+    ASSERT_TRUE(file.good());
+    std::vector<ScriptedInput::Step> steps;
+    ASSERT_TRUE(ScriptedInput::Parse(Json::parse(file), "walk_and_jump.json", steps, error)) << error;
+    t.input().script().SetSteps(steps);
+    auto* walker = t.world.FindObjectOfType<QuillomarFPSRigidBodyWalker>();
+    ASSERT_NE(walker, nullptr);
+    const Vector3 start = walker->transform().position();
+    int jumps = 0;
+    bool wasJumping = false;
+    for (int frame = 0; frame < 600; ++frame) {
+        t.Step();
+        if (walker->jumping && !wasJumping) ++jumps;
+        wasJumping = walker->jumping;
+    }
+    EXPECT_GE(jumps, 3);
+    EXPECT_GT(Distance(walker->transform().position(), start), 15);
+}
+
+TEST(TestGrounds, WalkAndJumpScriptMovesThePlayerInTheSummary) {
+    const std::string content = TestWorld::ContentDir();
+    const std::filesystem::path prefs =
+        std::filesystem::temp_directory_path() / ("quill-walk-" + std::to_string(::getpid()) + ".sqlite");
+    std::vector<std::string> args = {"quillomar", "--headless", "--content", content, "--prefs", prefs.string(),
+                                     "--scene", "TestGrounds", "--input", content + "/scripts/walk_and_jump.json",
+                                     "--frames", "600", "--summary"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    const int rc = RunApp(int(argv.size()), argv.data());
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::filesystem::remove(prefs);
+    ASSERT_EQ(rc, 0) << out;
+    const Json summary = Json::parse(out.substr(out.find('{')));
+    ASSERT_TRUE(summary.contains("player")) << out;
+    const Json& p = summary["player"]["position"];
+    const Vector3 end(p[0].get<float>(), p[1].get<float>(), p[2].get<float>());
+    EXPECT_GT(Distance(end * Vector3(1, 0, 1), Vector3(0, 0, -30)), 15) << out;
+    // The route runs up the long ramp and off the far side of the 10 m ledge.
+    EXPECT_LT(summary["player"]["health"].get<float>(), 100) << out;
+    EXPECT_GT(summary["player"]["health"].get<float>(), 50) << out;
+}
+
+}  // namespace
+}  // namespace quill
