@@ -52,6 +52,10 @@ function(quill_test name)
   quill_link_whole(${name} ${T_MODULES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE quill_test_support GTest::gtest_main GTest::gmock)
+  # Scenes name synthesised sounds: they must exist before any test runs.
+  if(TARGET quill_sounds)
+    add_dependencies(${name} quill_sounds)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QUILL_SOURCE_DIR=${CMAKE_SOURCE_DIR};SDL_VIDEODRIVER=dummy;ALSOFT_DRIVERS=null")
 endfunction()

@@ -1,6 +1,8 @@
 // Turns the look input into the view direction: yaw and pitch with limits, recoil and smoothing.
 #include "game/player/smooth_mouse_look.h"
 
+#include "engine/core/screen.h"
+
 #include "engine/assets/registry.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -34,6 +36,9 @@ QUILL_COMPONENT(QuillomarSmoothMouseLook);
 float QuillomarSmoothMouseLook::ClampAngle(float angle, float min, float max) {
     return Clamp(Remainder(angle, 360.0f), min, max);
 }
+
+void QuillomarSmoothMouseLook::OnEnable() { Screen::SetCursorLocked(true); }
+void QuillomarSmoothMouseLook::OnDisable() { Screen::SetCursorLocked(false); }
 
 void QuillomarSmoothMouseLook::Start() {
     if (Camera* cam = Camera::MainOf(world()))

@@ -43,6 +43,9 @@ public:
     static void Describe(Fields<QuillomarSmoothMouseLook>& f);
 
     void Start() override;
+    // On the desktop the mouse steers the view only while the cursor is held by the window.
+    void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
 
     // The C remainder of angle by 360 (sign kept), clamped to [min, max].
