@@ -25,12 +25,10 @@ inline std::string Box(const std::string& name, const Vector3& min, const Vector
 }
 
 // The player rig template standing with its feet at feet, facing +z; walker and hub are
-// JSON objects of field overrides. The head sphere is moved into the capsule so that it
-// stays inside the crouched and prone shapes.
+// JSON objects of field overrides.
 inline std::string PlayerRig(const Vector3& feet, const std::string& walker = "{}", const std::string& hub = "{}") {
     Json rig = {{"template", "PlayerRig"}, {"transform", {{"position", {feet.x, feet.y, feet.z}}}}};
-    rig["overrides"]["Player"] = {{"SphereCollider", {{"center", {0, 0, 0}}}},
-                                  {"QuillomarFPSRigidBodyWalker", Json::parse(walker)},
+    rig["overrides"]["Player"] = {{"QuillomarFPSRigidBodyWalker", Json::parse(walker)},
                                   {"QuillomarFPSPlayer", Json::parse(hub)}};
     return rig.dump();
 }
