@@ -425,6 +425,15 @@ std::string Blob(int n) { return std::string(2000 + n % 3000, char('a' + n % 26)
     _exit(4);
 }
 
+// The last counter a writer recorded as saved; -1 when the record is not readable.
+std::int64_t ReadRecord(const std::string& record) {
+    const std::string bytes = ReadFile(record);
+    if (bytes.size() != sizeof(std::int64_t)) return -1;
+    std::int64_t n = 0;
+    std::memcpy(&n, bytes.data(), sizeof n);
+    return n;
+}
+
 TEST_F(prefs, KilledWriterNeverLosesOrTearsASave) {
     fs::create_directories(fs::path(path_).parent_path());
     const std::string record = (dir_ / "last-saved").string();
@@ -440,16 +449,20 @@ TEST_F(prefs, KilledWriterNeverLosesOrTearsASave) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) RunWriter(path_, record);
+        // Every other round waits for the writer's first save, so a loaded machine that is
+        // slow to schedule it still sees kills in the middle of a run.
+        if (round % 2 == 0) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (ReadRecord(record) <= baseline && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40000));
         ASSERT_EQ(kill(pid, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status)) << "writer exited on its own with " << WEXITSTATUS(status);
 
-        const std::string bytes = ReadFile(record);
-        ASSERT_EQ(bytes.size(), sizeof(std::int64_t));
-        std::int64_t recorded = 0;
-        std::memcpy(&recorded, bytes.data(), sizeof recorded);
+        const std::int64_t recorded = ReadRecord(record);
         ASSERT_GE(recorded, baseline);
         if (recorded > baseline) ++kills_mid_run;
 
