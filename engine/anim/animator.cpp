@@ -564,9 +564,7 @@ void Animator::FireEvents() {
     for (const FiredEvent& f : fired) {
         GameObject* o = self.get();
         if (!o) break;
-        if (!o->SendMessage(f.event->function, f.event->argument))
-            Log::Once(LogLevel::Warning, "clip '" + f.clip->name + "' on '" + o->path() + "': event '" +
-                                             f.event->function + "' has no receiver");
+        SendClipEvent(*o, *f.event, *f.clip);
     }
 }
 

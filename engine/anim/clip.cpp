@@ -1,6 +1,8 @@
 // Clip sampling and the clip file reader.
 #include "engine/anim/clip.h"
 
+#include "engine/core/log.h"
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -297,6 +299,12 @@ std::shared_ptr<const AnimationClip> AnimationClip::Load(const std::string& name
 
 namespace {
 const bool registered [[maybe_unused]] = (AssetLibrary::RegisterLoader<AnimationClip>(&AnimationClip::Load), true);
+}
+
+void SendClipEvent(GameObject& target, const ClipEvent& event, const AnimationClip& clip) {
+    if (!target.SendMessage(event.function, event.argument))
+        Log::Once(LogLevel::Warning, "clip '" + clip.name + "' on '" + target.path() + "': event '" + event.function +
+                                         "' has no receiver");
 }
 
 }  // namespace quill

@@ -69,4 +69,7 @@ bool OneShotEventDue(float at, float length, float before, float now);
 bool ReadAnimFile(const std::string& name, const std::string& suffix, const std::string& contentDir,
                   std::string& path, std::string& text, std::string& error);
 
+// Calls an event's operation on the animated object; a missing receiver is warned about once.
+void SendClipEvent(GameObject& target, const ClipEvent& event, const AnimationClip& clip);
+
 }  // namespace quill
