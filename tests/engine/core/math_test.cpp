@@ -3,27 +3,22 @@
 
 #include "engine/core/transform.h"
 #include "engine/math/math.h"
+#include "tests/support/expect.h"
 #include "tests/support/test_world.h"
 
 namespace quill {
 namespace {
 
-void ExpectVec(const Vector3& a, const Vector3& b, float tol = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
-
 TEST(Math, EulerIsLeftHandedZXYAndReadsBackInZeroTo360) {
-    ExpectVec(Euler(0, 90, 0) * vec3::forward, vec3::right);    // yaw right
-    ExpectVec(Euler(90, 0, 0) * vec3::forward, vec3::down);     // positive x pitches down
-    ExpectVec(Euler(0, 0, 90) * vec3::right, vec3::up);         // roll
+    ExpectNear(Euler(0, 90, 0) * vec3::forward, vec3::right, 1e-4f);    // yaw right
+    ExpectNear(Euler(90, 0, 0) * vec3::forward, vec3::down, 1e-4f);     // positive x pitches down
+    ExpectNear(Euler(0, 0, 90) * vec3::right, vec3::up, 1e-4f);         // roll
     // Z is applied first, then X, then Y.
     const Quaternion q = Euler(30, 45, 60);
     const Quaternion manual = AngleAxis(45, vec3::up) * AngleAxis(30, vec3::right) * AngleAxis(60, vec3::forward);
     EXPECT_NEAR(Angle(q, manual), 0, 1e-3);
-    ExpectVec(EulerAngles(q), Vector3(30, 45, 60), 1e-3f);
-    ExpectVec(EulerAngles(Euler(-10, -90, 0)), Vector3(350, 270, 0), 1e-3f);
+    ExpectNear(EulerAngles(q), Vector3(30, 45, 60), 1e-3f);
+    ExpectNear(EulerAngles(Euler(-10, -90, 0)), Vector3(350, 270, 0), 1e-3f);
 }
 
 TEST(Math, AnglesAndDeltas) {
@@ -71,20 +66,20 @@ TEST(Math, TransformHierarchy) {
     parent->transform().setRotation(Euler(0, 90, 0));
     parent->transform().setLocalScale({2, 2, 2});
     child->transform().setLocalPosition({0, 0, 1});
-    ExpectVec(child->transform().position(), Vector3(12, 0, 0));
-    ExpectVec(child->transform().forward(), vec3::right);
-    ExpectVec(parent->transform().InverseTransformPoint(Vector3(12, 0, 0)), Vector3(0, 0, 1));
-    ExpectVec(parent->transform().TransformVector(Vector3(0, 0, 1)), Vector3(2, 0, 0));
-    ExpectVec(parent->transform().TransformDirection(Vector3(0, 0, 1)), Vector3(1, 0, 0));
+    ExpectNear(child->transform().position(), Vector3(12, 0, 0), 1e-4f);
+    ExpectNear(child->transform().forward(), vec3::right, 1e-4f);
+    ExpectNear(parent->transform().InverseTransformPoint(Vector3(12, 0, 0)), Vector3(0, 0, 1), 1e-4f);
+    ExpectNear(parent->transform().TransformVector(Vector3(0, 0, 1)), Vector3(2, 0, 0), 1e-4f);
+    ExpectNear(parent->transform().TransformDirection(Vector3(0, 0, 1)), Vector3(1, 0, 0), 1e-4f);
 
     const uint64_t before = child->transform().revision();
     parent->transform().Translate(Vector3(0, 1, 0), Space::World);
     EXPECT_NE(child->transform().revision(), before) << "moving a parent marks its children as moved";
 
     child->transform().SetParent(nullptr);  // keeps the world pose
-    ExpectVec(child->transform().position(), Vector3(12, 1, 0));
+    ExpectNear(child->transform().position(), Vector3(12, 1, 0), 1e-4f);
     child->transform().LookAt(Vector3(12, 1, 10));
-    ExpectVec(child->transform().forward(), vec3::forward);
+    ExpectNear(child->transform().forward(), vec3::forward, 1e-4f);
 }
 
 }  // namespace

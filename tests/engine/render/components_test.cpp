@@ -9,16 +9,11 @@
 #include "engine/render/particles.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/renderers.h"
+#include "tests/support/expect.h"
 #include "tests/support/test_world.h"
 
 namespace quill {
 namespace {
-
-void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-3f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
 
 TEST(RenderComponents, SceneFilesSetTheirFields) {
     TestWorld t;
