@@ -93,21 +93,21 @@ void AddCapsule(NavGeometry& out, const Matrix4& toWorld, const Vector3& centre,
 }
 
 void AddCollider(NavGeometry& out, const Collider& c) {
-    const ColliderShapeSpec shape = c.shapeSpec();
+    const ColliderShape shape = c.shapeParams();
     const Matrix4 toWorld = c.transform().localToWorldMatrix();
     switch (shape.kind) {
-        case ColliderShapeSpec::Kind::Box:
+        case ColliderShape::Kind::Box:
             out.AddBox(toWorld, shape.center, glm::max(shape.size, Vector3(0)));
             break;
-        case ColliderShapeSpec::Kind::Sphere:
+        case ColliderShape::Kind::Sphere:
             AddCapsule(out, toWorld, shape.center, shape.size.x, 0, 1);
             break;
-        case ColliderShapeSpec::Kind::Capsule: {
+        case ColliderShape::Kind::Capsule: {
             const float r = shape.size.x;
             AddCapsule(out, toWorld, shape.center, r, std::max(0.0f, shape.size.y - 2 * r), Clamp(shape.direction, 0, 2));
             break;
         }
-        case ColliderShapeSpec::Kind::Mesh:
+        case ColliderShape::Kind::Mesh:
             if (shape.mesh) out.AddTriangles(shape.mesh->positions, shape.mesh->indices, toWorld);
             break;
     }

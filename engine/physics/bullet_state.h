@@ -73,23 +73,24 @@ struct MeshShape {
 
 struct ColliderState {
     enum class Role : uint8_t { None, Child, Standalone };
+    // What each sync compares first, kept together.
+    uint64_t revision = 0;
+    ColliderShape shapeParams;
+    Vector3 scale{1, 1, 1};
+    int layer = 0;
+    bool trigger = false;
+    Role role = Role::None;
     PhysicsWorld::Impl* world = nullptr;      // registered in this world
     PhysicsWorld::Impl* ignoreWorld = nullptr;  // holds this collider's per-pair ignores
-    Role role = Role::None;
     std::unique_ptr<btCollisionShape> shape;
     std::shared_ptr<MeshShape> mesh;
     std::unique_ptr<btCollisionObject> object;  // standalone only
     PhysicsEntry entry;                         // standalone only
     Rigidbody* owner = nullptr;
     int childIndex = -1;
-    btTransform local = btTransform::getIdentity();  // shape pose in the owner's object frame (children)
-    uint64_t revision = 0;
-    int layer = 0;
-    bool trigger = false;
-    ColliderShapeSpec spec;
-    Vector3 scale{1, 1, 1};
     uint32_t ignoreCount = 0;
     size_t slot = 0;
+    btTransform local = btTransform::getIdentity();  // shape pose in the owner's object frame (children)
 };
 
 struct BodyState {
@@ -228,6 +229,7 @@ struct PhysicsWorld::Impl {
 
     // --- the step ---
     void Sync();
+    void SyncBodies();  // bodies and their colliders only
     void ConfigureJoints();
     void Integrate(float dt);
     void SolveSprings(float dt);

@@ -1,11 +1,11 @@
 // Collider components: box, sphere, capsule and mesh shapes with a trigger flag and a
 // material. Colliders on an object and its children belong to the nearest rigid body
-// above them (one compound body); the others are static. Each takes its object's layer.
+// above them (they move as one body); the others are static. Each takes its object's layer.
 //
 // Shape fields (center, size, radius, height, direction, mesh, convex, isTrigger) may be
 // written directly: the physics picks the change up at its next sync (the start of each
-// physics step and the end of each frame). The setters apply it at once, so casts made
-// right after see the new shape. Sizes scale with the object's scale.
+// physics step). The setters apply it at once, so casts made right after see the new
+// shape. Sizes scale with the object's scale.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,7 @@ struct Bounds {
 };
 
 // The parameters a collider's physics shape is built from (object scale aside).
-struct ColliderShapeSpec {
+struct ColliderShape {
     enum class Kind { Box, Sphere, Capsule, Mesh };
     Kind kind = Kind::Box;
     Vector3 center{0, 0, 0};
@@ -43,7 +43,7 @@ struct ColliderShapeSpec {
     int direction = 1;      // capsule axis: 0 X, 1 Y, 2 Z
     const MeshData* mesh = nullptr;
     bool convex = false;
-    bool operator==(const ColliderShapeSpec&) const = default;
+    bool operator==(const ColliderShape&) const = default;
 };
 
 class Collider : public Component {
@@ -63,7 +63,7 @@ public:
     // Hands field changes to the physics now rather than at the next sync.
     void Refresh();
 
-    virtual ColliderShapeSpec shapeSpec() const = 0;
+    virtual ColliderShape shapeParams() const = 0;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -90,7 +90,7 @@ public:
 
     void setCenter(const Vector3& c) { center = c; Refresh(); }
     void setSize(const Vector3& s) { size = s; Refresh(); }
-    ColliderShapeSpec shapeSpec() const override;
+    ColliderShape shapeParams() const override;
     static void Describe(Fields<BoxCollider>& f) {
         DescribeCollider(f);
         f("center", &BoxCollider::center)("size", &BoxCollider::size);
@@ -104,7 +104,7 @@ public:
 
     void setCenter(const Vector3& c) { center = c; Refresh(); }
     void setRadius(float r) { radius = r; Refresh(); }
-    ColliderShapeSpec shapeSpec() const override;
+    ColliderShape shapeParams() const override;
     static void Describe(Fields<SphereCollider>& f) {
         DescribeCollider(f);
         f("center", &SphereCollider::center)("radius", &SphereCollider::radius);
@@ -123,7 +123,7 @@ public:
     void setRadius(float r) { radius = r; Refresh(); }
     void setHeight(float h) { height = h; Refresh(); }
     void setDirection(int d) { direction = d; Refresh(); }
-    ColliderShapeSpec shapeSpec() const override;
+    ColliderShape shapeParams() const override;
     static void Describe(Fields<CapsuleCollider>& f) {
         DescribeCollider(f);
         f("center", &CapsuleCollider::center)("radius", &CapsuleCollider::radius)("height", &CapsuleCollider::height)
@@ -140,7 +140,7 @@ public:
     bool convex = false;
 
     void setMesh(std::shared_ptr<const MeshData> data) { mesh.ptr = std::move(data); Refresh(); }
-    ColliderShapeSpec shapeSpec() const override;
+    ColliderShape shapeParams() const override;
     static void Describe(Fields<MeshCollider>& f) {
         DescribeCollider(f);
         f("mesh", &MeshCollider::mesh)("convex", &MeshCollider::convex);

@@ -44,7 +44,7 @@ struct RaycastHit {
     Collider* collider = nullptr;
     Rigidbody* rigidbody = nullptr;
     Transform* transform = nullptr;  // the rigid body's transform when there is one
-    GameObject* gameObject() const;
+    GameObject* gameObject() const;  // the hit collider's own object
 };
 
 }  // namespace quill

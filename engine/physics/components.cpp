@@ -52,22 +52,22 @@ void Collider::Refresh() {
 Rigidbody* Collider::attachedRigidbody() const { return state_->world ? state_->owner : nullptr; }
 
 Bounds Collider::bounds() const {
-    const ColliderShapeSpec sp = shapeSpec();
+    const ColliderShape sp = shapeParams();
     const Transform& t = transform();
     const Vector3 scale = t.lossyScale();
     const Vector3 s = glm::abs(scale);
     const Quaternion q = t.rotation();
     Bounds b;
     switch (sp.kind) {
-        case ColliderShapeSpec::Kind::Box:
+        case ColliderShape::Kind::Box:
             b.center = t.TransformPoint(sp.center);
             b.extents = AbsRotate(q, glm::abs(sp.size * scale) * 0.5f);
             break;
-        case ColliderShapeSpec::Kind::Sphere:
+        case ColliderShape::Kind::Sphere:
             b.center = t.TransformPoint(sp.center);
             b.extents = Vector3(sp.size.x * std::max({s.x, s.y, s.z}));
             break;
-        case ColliderShapeSpec::Kind::Capsule: {
+        case ColliderShape::Kind::Capsule: {
             const int axis = Clamp(sp.direction, 0, 2);
             const float r = sp.size.x * std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
             const float half = std::max(0.0f, sp.size.y * s[axis] * 0.5f - r);
@@ -77,7 +77,7 @@ Bounds Collider::bounds() const {
             b.extents = glm::abs(q * along) * half + Vector3(r);
             break;
         }
-        case ColliderShapeSpec::Kind::Mesh: {
+        case ColliderShape::Kind::Mesh: {
             if (!sp.mesh || sp.mesh->positions.empty()) {
                 b.center = t.position();
                 break;
@@ -97,24 +97,24 @@ Bounds Collider::bounds() const {
 }
 
 Vector3 Collider::ClosestPoint(const Vector3& p) const {
-    const ColliderShapeSpec sp = shapeSpec();
+    const ColliderShape sp = shapeParams();
     const Transform& t = transform();
     const Vector3 s = glm::abs(t.lossyScale());
     switch (sp.kind) {
-        case ColliderShapeSpec::Kind::Box: {
+        case ColliderShape::Kind::Box: {
             const Quaternion q = t.rotation();
             const Vector3 c = t.TransformPoint(sp.center);
             const Vector3 half = glm::abs(sp.size * s) * 0.5f;
             const Vector3 local = glm::clamp(Inverse(q) * (p - c), -half, half);
             return c + q * local;
         }
-        case ColliderShapeSpec::Kind::Sphere: {
+        case ColliderShape::Kind::Sphere: {
             const Vector3 c = t.TransformPoint(sp.center);
             const float r = sp.size.x * std::max({s.x, s.y, s.z});
             const Vector3 d = p - c;
             return Magnitude(d) <= r ? p : c + Normalized(d) * r;
         }
-        case ColliderShapeSpec::Kind::Capsule: {
+        case ColliderShape::Kind::Capsule: {
             const int axis = Clamp(sp.direction, 0, 2);
             const float r = sp.size.x * std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
             const float half = std::max(0.0f, sp.size.y * s[axis] * 0.5f - r);
@@ -126,7 +126,7 @@ Vector3 Collider::ClosestPoint(const Vector3& p) const {
             const Vector3 d = p - onAxis;
             return Magnitude(d) <= r ? p : onAxis + Normalized(d) * r;
         }
-        case ColliderShapeSpec::Kind::Mesh: {
+        case ColliderShape::Kind::Mesh: {
             const Bounds b = bounds();
             return glm::clamp(p, b.min(), b.max());
         }
@@ -134,34 +134,34 @@ Vector3 Collider::ClosestPoint(const Vector3& p) const {
     return p;
 }
 
-ColliderShapeSpec BoxCollider::shapeSpec() const {
-    ColliderShapeSpec s;
-    s.kind = ColliderShapeSpec::Kind::Box;
+ColliderShape BoxCollider::shapeParams() const {
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Box;
     s.center = center;
     s.size = size;
     return s;
 }
 
-ColliderShapeSpec SphereCollider::shapeSpec() const {
-    ColliderShapeSpec s;
-    s.kind = ColliderShapeSpec::Kind::Sphere;
+ColliderShape SphereCollider::shapeParams() const {
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Sphere;
     s.center = center;
     s.size = Vector3(radius, 0, 0);
     return s;
 }
 
-ColliderShapeSpec CapsuleCollider::shapeSpec() const {
-    ColliderShapeSpec s;
-    s.kind = ColliderShapeSpec::Kind::Capsule;
+ColliderShape CapsuleCollider::shapeParams() const {
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Capsule;
     s.center = center;
     s.size = Vector3(radius, height, 0);
     s.direction = direction;
     return s;
 }
 
-ColliderShapeSpec MeshCollider::shapeSpec() const {
-    ColliderShapeSpec s;
-    s.kind = ColliderShapeSpec::Kind::Mesh;
+ColliderShape MeshCollider::shapeParams() const {
+    ColliderShape s;
+    s.kind = ColliderShape::Kind::Mesh;
     s.mesh = mesh.get();
     s.convex = convex;
     return s;

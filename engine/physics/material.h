@@ -12,6 +12,7 @@ template <> struct EnumNames<PhysicMaterialCombine> {
     static constexpr const char* names[] = {"Average", "Minimum", "Multiply", "Maximum"};
 };
 
+// Static friction holds while the two surfaces slip slower than 0.05 m/s, dynamic above.
 struct PhysicMaterial {
     float dynamicFriction = 0.6f;  // friction while sliding, >= 0 (0 ice, 1 rubber)
     float staticFriction = 0.6f;   // friction at rest, >= 0

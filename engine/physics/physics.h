@@ -1,9 +1,10 @@
 // The physics of a world on Bullet: casts and overlaps, the layer matrix, per-collider
 // ignores, gravity, and the step that runs in the engine's fixed step.
 //
-// Queries see the world as it was at the last sync: the start of each physics step and the
-// end of each frame (and any Physics::SyncTransforms call). Colliders enabled, resized
-// through their setters or ignored since then are seen at once.
+// Queries see the world as it was at the last sync: the start of each physics step (every
+// collider), the end of each frame (bodies and their colliders) and any SyncTransforms call.
+// So a static collider moved by its transform is seen from the next physics step on.
+// Colliders enabled, resized through their setters or ignored since then are seen at once.
 //
 // Casts:
 // - A ray that starts inside a collider does not hit that collider (it may hit others).
@@ -16,6 +17,16 @@
 //   (true unless the scene says otherwise).
 // - Overlaps return each overlapping collider once (touching is not overlapping), in no
 //   particular order.
+//
+// Reports, after each physics step, per pair of colliders:
+// - Triggers: enter, then stay once per step, then exit, when one of the two is a trigger
+//   and at least one has a rigid body. Contacts: the same, when at least one belongs to a
+//   non-kinematic body; a pair whose bodies sleep stays in contact without stay reports.
+// - Each goes to every component (enabled or not) of the collider's object and of its rigid
+//   body's object: triggers first, then contacts; enters and stays before exits.
+// - Disabling, deactivating or destroying a collider (or its body) ends its pairs with no
+//   exit; so does ignoring a touching pair. Reports stop as soon as either side leaves.
+// The layer matrix and per-pair ignores decide contacts and triggers, not casts.
 #pragma once
 
 #include <cstdint>
@@ -100,7 +111,6 @@ public:
     void RemoveSpring(SpringJoint& j);
     void AddFixedJoint(FixedJoint& j);
     void RemoveFixedJoint(FixedJoint& j);
-    void ReleaseFixedJoint(FixedJoint& j);
     // Teleports a body to its object's transform now.
     void TeleportBody(Rigidbody& b);
 

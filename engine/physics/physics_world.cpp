@@ -72,12 +72,12 @@ btScalar ShapeVolume(const btCollisionShape& shape) {
     return btMax(d.x() * d.y() * d.z(), btScalar(1e-9));
 }
 
-btVector3 BoxHalf(const ColliderShapeSpec& sp, const Vector3& scale) {
+btVector3 BoxHalf(const ColliderShape& sp, const Vector3& scale) {
     const Vector3 h = glm::max(glm::abs(sp.size * scale) * 0.5f, Vector3(kMinSize));
     return ToBt(h);
 }
 
-float SphereRadius(const ColliderShapeSpec& sp, const Vector3& scale) {
+float SphereRadius(const ColliderShape& sp, const Vector3& scale) {
     const Vector3 s = glm::abs(scale);
     return std::max(sp.size.x * std::max({s.x, s.y, s.z}), kMinSize);
 }
@@ -86,7 +86,7 @@ struct CapsuleDims {
     float radius, halfHeight;
     int axis;
 };
-CapsuleDims CapsuleOf(const ColliderShapeSpec& sp, const Vector3& scale) {
+CapsuleDims CapsuleOf(const ColliderShape& sp, const Vector3& scale) {
     const int axis = Clamp(sp.direction, 0, 2);
     const Vector3 s = glm::abs(scale);
     const float radial = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
@@ -263,8 +263,8 @@ Rigidbody* PhysicsWorld::Impl::FindOwner(Collider& c) const {
 }
 
 btTransform PhysicsWorld::Impl::ShapeLocal(const ColliderState& s) const {
-    if (s.spec.kind == ColliderShapeSpec::Kind::Mesh) return btTransform::getIdentity();
-    return btTransform(btQuaternion::getIdentity(), ToBt(s.spec.center * s.scale));
+    if (s.shapeParams.kind == ColliderShape::Kind::Mesh) return btTransform::getIdentity();
+    return btTransform(btQuaternion::getIdentity(), ToBt(s.shapeParams.center * s.scale));
 }
 
 btTransform PhysicsWorld::Impl::ColliderWorldPose(Collider& c) const {
@@ -310,7 +310,7 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::BuildMesh(Collider& c, Col
         Log::Once(LogLevel::Error, where + ": " + name + " has triangle indices out of range or not in threes");
         return nullptr;
     }
-    if (s.spec.convex) {
+    if (s.shapeParams.convex) {
         if (data->positions.size() < 4) {
             Log::Once(LogLevel::Error, where + ": " + name + " has fewer than 4 points, too few for a convex hull");
             return nullptr;
@@ -335,15 +335,15 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::BuildMesh(Collider& c, Col
 bool PhysicsWorld::Impl::BuildShape(Collider& c) {
     ColliderState& s = *c.physicsState();
     std::unique_ptr<btCollisionShape> shape;
-    switch (s.spec.kind) {
-        case ColliderShapeSpec::Kind::Box: shape = std::make_unique<ResizableBox>(BoxHalf(s.spec, s.scale)); break;
-        case ColliderShapeSpec::Kind::Sphere: shape = std::make_unique<btSphereShape>(SphereRadius(s.spec, s.scale)); break;
-        case ColliderShapeSpec::Kind::Capsule: {
-            const CapsuleDims d = CapsuleOf(s.spec, s.scale);
+    switch (s.shapeParams.kind) {
+        case ColliderShape::Kind::Box: shape = std::make_unique<ResizableBox>(BoxHalf(s.shapeParams, s.scale)); break;
+        case ColliderShape::Kind::Sphere: shape = std::make_unique<btSphereShape>(SphereRadius(s.shapeParams, s.scale)); break;
+        case ColliderShape::Kind::Capsule: {
+            const CapsuleDims d = CapsuleOf(s.shapeParams, s.scale);
             shape = std::make_unique<ResizableCapsule>(d.radius, d.halfHeight, d.axis);
             break;
         }
-        case ColliderShapeSpec::Kind::Mesh: shape = BuildMesh(c, s); break;
+        case ColliderShape::Kind::Mesh: shape = BuildMesh(c, s); break;
     }
     if (!shape) return false;
     shape->setUserPointer(static_cast<Collider*>(&c));
@@ -353,17 +353,17 @@ bool PhysicsWorld::Impl::BuildShape(Collider& c) {
 
 void PhysicsWorld::Impl::ResizeShape(Collider& c) {
     ColliderState& s = *c.physicsState();
-    switch (s.spec.kind) {
-        case ColliderShapeSpec::Kind::Box: static_cast<ResizableBox&>(*s.shape).Set(BoxHalf(s.spec, s.scale)); break;
-        case ColliderShapeSpec::Kind::Sphere:
-            static_cast<btSphereShape&>(*s.shape).setUnscaledRadius(SphereRadius(s.spec, s.scale));
+    switch (s.shapeParams.kind) {
+        case ColliderShape::Kind::Box: static_cast<ResizableBox&>(*s.shape).Set(BoxHalf(s.shapeParams, s.scale)); break;
+        case ColliderShape::Kind::Sphere:
+            static_cast<btSphereShape&>(*s.shape).setUnscaledRadius(SphereRadius(s.shapeParams, s.scale));
             break;
-        case ColliderShapeSpec::Kind::Capsule: {
-            const CapsuleDims d = CapsuleOf(s.spec, s.scale);
+        case ColliderShape::Kind::Capsule: {
+            const CapsuleDims d = CapsuleOf(s.shapeParams, s.scale);
             static_cast<ResizableCapsule&>(*s.shape).Set(d.radius, d.halfHeight, d.axis);
             break;
         }
-        case ColliderShapeSpec::Kind::Mesh: s.shape->setLocalScaling(ToBt(glm::abs(s.scale))); break;
+        case ColliderShape::Kind::Mesh: s.shape->setLocalScaling(ToBt(glm::abs(s.scale))); break;
     }
 }
 
@@ -372,14 +372,14 @@ void PhysicsWorld::Impl::Place(Collider& c) {
     const Transform& t = c.transform();
     s.revision = t.revision();
     s.scale = t.lossyScale();
-    s.spec = c.shapeSpec();
+    s.shapeParams = c.shapeParams();
     s.trigger = c.isTrigger;
     s.layer = c.gameObject().layer();
     s.role = ColliderState::Role::None;
     s.owner = nullptr;
     if (!BuildShape(c)) return;
     Rigidbody* owner = FindOwner(c);
-    const bool concave = s.spec.kind == ColliderShapeSpec::Kind::Mesh && !s.spec.convex;
+    const bool concave = s.shapeParams.kind == ColliderShape::Kind::Mesh && !s.shapeParams.convex;
     s.owner = owner;
     if (owner && !s.trigger && !concave) {
         s.role = ColliderState::Role::Child;
@@ -507,8 +507,8 @@ void PhysicsWorld::Impl::SyncCollider(Collider& c) {
     const Transform& t = c.transform();
     const uint64_t rev = t.revision();
     const bool moved = rev != s.revision;
-    const ColliderShapeSpec spec = c.shapeSpec();
-    const bool newShape = spec.kind != s.spec.kind || spec.mesh != s.spec.mesh || spec.convex != s.spec.convex;
+    const ColliderShape params = c.shapeParams();
+    const bool newShape = params.kind != s.shapeParams.kind || params.mesh != s.shapeParams.mesh || params.convex != s.shapeParams.convex;
     if (s.role == ColliderState::Role::None) {
         // A collider left out (a broken mesh) is tried again when its shape changes.
         if (newShape || moved) Place(c);
@@ -520,8 +520,8 @@ void PhysicsWorld::Impl::SyncCollider(Collider& c) {
         return;
     }
     const Vector3 scale = moved ? t.lossyScale() : s.scale;
-    if (!(spec == s.spec) || scale != s.scale) {
-        s.spec = spec;
+    if (!(params == s.shapeParams) || scale != s.scale) {
+        s.shapeParams = params;
         s.scale = scale;
         s.revision = rev;
         ResizeShape(c);
@@ -793,9 +793,29 @@ void PhysicsWorld::Impl::SyncBody(Rigidbody& b) {
     }
 }
 
+void PhysicsWorld::Impl::SyncBodies() {
+    for (size_t i = 0; i < bodies.size(); ++i) SyncBody(*bodies[i]);
+    for (Rigidbody* b : bodies) {
+        BodyState& bs = *b->physicsState();
+        for (size_t i = 0; i < bs.children.size(); ++i) SyncCollider(*bs.children[i]);
+        for (size_t i = 0; i < bs.riders.size(); ++i) SyncCollider(*bs.riders[i]);
+    }
+}
+
 void PhysicsWorld::Impl::Sync() {
     for (size_t i = 0; i < bodies.size(); ++i) SyncBody(*bodies[i]);
-    for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(*colliders[i]);
+    // Thousands of level colliders that mostly say "unchanged": the loop waits on memory, so
+    // fetch each collider well ahead and its object and state a little ahead.
+    const size_t n = colliders.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 16 < n) __builtin_prefetch(colliders[i + 16]);
+        if (i + 8 < n) {
+            const Collider* ahead = colliders[i + 8];
+            __builtin_prefetch(ahead->physicsState());
+            __builtin_prefetch(&ahead->gameObject().transform());
+        }
+        SyncCollider(*colliders[i]);
+    }
 }
 
 // --- joints ----------------------------------------------------------------------------
@@ -874,7 +894,6 @@ void PhysicsWorld::RemoveFixedJoint(FixedJoint& j) {
     impl_->ReleaseFixed(j);
     std::erase(impl_->fixedJoints, &j);
 }
-void PhysicsWorld::ReleaseFixedJoint(FixedJoint& j) { impl_->ReleaseFixed(j); }
 
 void PhysicsWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
     if (layerA < 0 || layerA > 31 || layerB < 0 || layerB > 31) {
@@ -937,7 +956,7 @@ void PhysicsWorld::setQueriesHitTriggers(bool hit) { impl_->queriesHitTriggers =
 void PhysicsWorld::SyncTransforms() { impl_->Sync(); }
 
 void PhysicsWorld::FixedStep(float dt) { impl_->Step(dt); }
-void PhysicsWorld::EndOfFrame() { impl_->Sync(); }
+void PhysicsWorld::EndOfFrame() { impl_->SyncBodies(); }
 
 size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
 size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }

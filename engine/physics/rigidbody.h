@@ -42,7 +42,8 @@ public:
     bool useGravity = true;
     bool isKinematic = false;       // moved only by its transform or MovePosition
     RigidbodyInterpolation interpolation = RigidbodyInterpolation::None;  // stored; poses are not interpolated
-    CollisionDetectionMode collisionDetectionMode = CollisionDetectionMode::Discrete;  // any continuous mode sweeps fast bodies
+    // Any continuous mode sweeps a fast body of one collider so it cannot pass through walls.
+    CollisionDetectionMode collisionDetectionMode = CollisionDetectionMode::Discrete;
     bool freezeRotationX = false;   // world axes
     bool freezeRotationY = false;
     bool freezeRotationZ = false;

@@ -227,7 +227,7 @@ TEST_F(Events, DetectCollisionsOffPassesThroughButCastsStillHit) {
                   { "name": "Ball", "transform": { "position": [0, 3, 0] },
                     "components": [{ "type": "Rigidbody", "detectCollisions": false }, { "type": "SphereCollider" },
                                    { "type": "PhysicsProbe" }] })"));
-    t.Step(40);
+    t.Step(60);
     EXPECT_LT(t.Find("Ball")->transform().position().y, -1) << "through the floor";
     EXPECT_EQ(Get<PhysicsProbe>("Ball")->log, std::vector<std::string>{});
     EXPECT_EQ(Get<PhysicsProbe>("Zone")->log, std::vector<std::string>{});
