@@ -109,18 +109,18 @@ GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::Init(bool gles, std::string& error) {
     gles_ = gles;
-    struct Spec {
+    struct Shader {
         std::unique_ptr<Program>& slot;
         const char* label;
         const char* vs;
         const char* fs;
     };
-    Spec specs[] = {{surface_, "surface", glsl::kSurfaceVertex, glsl::kSurfaceFragment},
+    Shader shaders[] = {{surface_, "surface", glsl::kSurfaceVertex, glsl::kSurfaceFragment},
                     {depth_, "shadow depth", glsl::kDepthVertex, glsl::kDepthFragment},
                     {particle_, "particles", glsl::kParticleVertex, glsl::kParticleFragment},
                     {line_, "lines", glsl::kLineVertex, glsl::kLineFragment},
                     {overlay_, "overlay", glsl::kOverlayVertex, glsl::kOverlayFragment}};
-    for (Spec& s : specs) {
+    for (Shader& s : shaders) {
         s.slot = std::make_unique<Program>();
         if (!Link(gles, s.label, s.vs, s.fs, s.slot->id, error)) return false;
     }
@@ -516,8 +516,7 @@ void GlRenderer::DrawLines(const LineBatch& b) {
     stats_.triangles += b.count / 3;
 }
 
-void GlRenderer::DrawView(const DrawList& list, int framebufferHeight) {
-    (void)framebufferHeight;
+void GlRenderer::DrawView(const DrawList& list) {
     UploadInstances(list);
     UploadFrame(list);
     RenderShadows(list);
@@ -598,7 +597,7 @@ void GlRenderer::RenderWorld(World& world, int width, int height) {
     const RenderSettings& settings = RenderSettings::Of(world);
     for (Camera* camera : scene.DrawingCameras()) {
         builder_.Build(scene, MakeCameraView(*camera, width, height), settings, list_);
-        DrawView(list_, height);
+        DrawView(list_);
         ++stats_.cameras;
     }
 }

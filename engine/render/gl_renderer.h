@@ -43,7 +43,7 @@ public:
     // framebuffer of the given size; with no camera it clears to black.
     void RenderWorld(World& world, int width, int height);
     // Draws one built list (tests and benchmarks build their own).
-    void DrawView(const DrawList& list, int framebufferHeight);
+    void DrawView(const DrawList& list);
 
     // The overlay pass. The font atlas is uploaded on first use after fonts change.
     void RenderOverlay(ImDrawData* data, int width, int height);

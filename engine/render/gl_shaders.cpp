@@ -144,7 +144,7 @@ void main() {
     if (uBump > 0.0) n = Bump(n, texture(uRelief, vUV).r * uBump * 0.004);
     vec3 V = normalize(uCameraPos.xyz - vWorldPos);
     vec3 diffuse = uAmbient.rgb * (0.8 + 0.2 * n.y);
-    vec3 spec = vec3(0.0);
+    vec3 specular = vec3(0.0);
     float exponent = mix(8.0, 160.0, uSmoothness);
     int count = uLightCount.x;
     for (int i = 0; i < 16; ++i) {
@@ -161,9 +161,9 @@ void main() {
       vec3 c = lc.rgb * att * shadow;
       diffuse += c * ndl;
       vec3 h = normalize(L + V);
-      spec += c * (pow(max(dot(n, h), 0.0), exponent) * uSmoothness * ndl);
+      specular += c * (pow(max(dot(n, h), 0.0), exponent) * uSmoothness * ndl);
     }
-    color = base.rgb * diffuse + spec + vEmission;
+    color = base.rgb * diffuse + specular + vEmission;
   }
   float fog = FogFactor(length(vWorldPos - uCameraPos.xyz));
   color = blend == 2 ? color * fog : mix(uFogColor.rgb, color, fog);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/app/summary.h"
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -11,6 +12,24 @@
 #include "engine/render/renderers.h"
 
 namespace quill {
+
+namespace {
+// Headless runs show what would be drawn: "render": {cameras, renderers, lights, particles}.
+const bool kSummary [[maybe_unused]] = [] {
+    AddSummaryProvider([](World& world, Json& summary) {
+        const RenderScene* scene = world.FindSystem<RenderScene>();
+        if (!scene) return;
+        int particles = 0;
+        for (const ParticleEmitter* e : scene->emitters()) particles += e->particleCount();
+        summary["render"] = {{"cameras", scene->cameras().size()},
+                             {"renderers", scene->meshes().size() + scene->models().size() + scene->decals().size() +
+                                               scene->lines().size()},
+                             {"lights", scene->lights().size()},
+                             {"particles", particles}};
+    });
+    return true;
+}();
+}  // namespace
 
 void RenderComponent::OnEnable() { RenderScene::Of(world()).Register(*this); }
 

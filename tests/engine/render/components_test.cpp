@@ -32,6 +32,9 @@ TEST(RenderComponents, SceneFilesSetTheirFields) {
     const Camera* cam = t.Get<Camera>("Cam");
     EXPECT_EQ(cam->fieldOfView, 45);
     EXPECT_EQ(cam->clearFlags, CameraClearFlags::Depth);
+    Screen::SetSize(1280, 720);
+    EXPECT_EQ(cam->pixelRect(), Vector4(0, 0, 640, 720)) << "the left half of the screen";
+    EXPECT_FLOAT_EQ(cam->aspect(), 640.0f / 720.0f);
     EXPECT_TRUE(cam->drawsLayer(8));
     EXPECT_FALSE(cam->drawsLayer(0));
     const Light* light = t.Get<Light>("Torch");

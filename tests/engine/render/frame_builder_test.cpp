@@ -2,6 +2,10 @@
 // shadows, draw order, decals and the weapon camera's layer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/log.h"
 #include "engine/core/screen.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/particles.h"
@@ -206,6 +210,34 @@ TEST_F(FrameBuilderTest, TheWeaponCameraDrawsOnlyItsLayerOverTheWorld) {
     EXPECT_EQ(gun.stats.visible, 1);
     EXPECT_EQ(gun.view.clear, CameraClearFlags::Depth);
     EXPECT_NEAR(gun.instances[gun.opaque[0].firstInstance].model[3].z, 0.5f, 1e-6f);
+}
+
+TEST_F(FrameBuilderTest, ModelPartsFollowTheirAttachPoints) {
+    const auto dir = std::filesystem::temp_directory_path() / ("quill-attach-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "models");
+    std::ofstream(dir / "models/Puppet.json") << R"({ "parts": [
+        { "name": "Body", "mesh": "primitive:box", "position": [0, 1, 0] },
+        { "name": "Hand", "mesh": "primitive:box", "position": [0, 0, 0.1], "scale": [0.1, 0.1, 0.1], "attach": "Arm/Hand" },
+        { "name": "Tail", "mesh": "primitive:box", "attach": "Tail" } ] })";
+    t.world.contentDir = dir.string();
+    ASSERT_EQ(Load(R"({"name": "Puppet", "transform": {"position": [0, 0, 10]}, "components": [
+        {"type": "ModelRenderer", "model": "Puppet", "color": [1, 0.5, 0.5]}],
+        "children": [{"name": "Arm", "children": [{"name": "Hand", "transform": {"position": [2, 0, 0]}}]}]})"),
+              "");
+    auto positions = [&] {
+        const DrawList& d = Build();
+        std::vector<Vector3> out;
+        for (const DrawBatch& b : d.opaque)
+            for (uint32_t i = 0; i < b.instanceCount; ++i) out.push_back(Vector3(d.instances[b.firstInstance + i].model[3]));
+        std::sort(out.begin(), out.end(), [](const Vector3& a, const Vector3& b) { return a.x + a.y < b.x + b.y; });
+        return out;
+    };
+    EXPECT_EQ(positions(), (std::vector<Vector3>{{0, 0, 10}, {0, 1, 10}, {2, 0, 10.1f}}));
+    EXPECT_TRUE(Log::Contains("has no child 'Tail'")) << "a missing attach point is reported";
+    t.Find("Puppet/Arm/Hand")->transform().setLocalPosition({3, 1, 0});
+    EXPECT_EQ(positions().back(), Vector3(3, 1, 10.1f)) << "the hand part moved with its bone";
+    EXPECT_NEAR(list.instances[0].color.y, 0.5f, 1e-6f) << "the renderer's colour tints every part";
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/render/mesh.h"
+#include "tests/support/expect.h"
 #include "tests/support/test_world.h"
 
 namespace quill {
@@ -25,20 +26,14 @@ const PrimitiveCase kPrimitives[] = {
     {"quad", {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, false},
 };
 
-void ExpectNear(const Vector3& a, const Vector3& b, const char* what) {
-    EXPECT_NEAR(a.x, b.x, 1e-3f) << what;
-    EXPECT_NEAR(a.y, b.y, 1e-3f) << what;
-    EXPECT_NEAR(a.z, b.z, 1e-3f) << what;
-}
-
 TEST(Primitives, HaveEditorSizesAndFacesThatPointOut) {
     for (const PrimitiveCase& c : kPrimitives) {
         SCOPED_TRACE(c.name);
         auto mesh = PrimitiveMesh(c.name);
         ASSERT_TRUE(mesh);
         const Aabb b = MeshBounds(*mesh);
-        ExpectNear(b.min, c.min, "min");
-        ExpectNear(b.max, c.max, "max");
+        ExpectNear(b.min, c.min);
+        ExpectNear(b.max, c.max);
         ASSERT_EQ(mesh->normals.size(), mesh->positions.size());
         ASSERT_EQ(mesh->uvs.size(), mesh->positions.size());
         ASSERT_FALSE(mesh->indices.empty());
@@ -108,14 +103,14 @@ TEST(ModelFiles, PartsKeepTheirPoseAndMaterial) {
     EXPECT_EQ(head.material.color, Color(1, 0, 0, 1));
     EXPECT_EQ(head.material.texture.name, "wood");
     // Yaw 90 turns +Z onto +X; scale 2 and the offset follow.
-    ExpectNear(Vector3(head.local * Vector4(0, 0, 0.5f, 1)), {1, 1, 0}, "turned corner");
+    ExpectNear(Vector3(head.local * Vector4(0, 0, 0.5f, 1)), {1, 1, 0});
     // Parts with an attach point move with their bone, not with the model's bounds.
-    ExpectNear(m.bounds.min, {0, 0, 0}, "bounds min");
-    ExpectNear(m.bounds.max, {1, 1, 0}, "bounds max");
+    ExpectNear(m.bounds.min, {0, 0, 0});
+    ExpectNear(m.bounds.max, {1, 1, 0});
     const ModelPart& fin = m.parts[1];
     ASSERT_EQ(fin.mesh->normals.size(), 3u);
     // Clockwise (0,0,0) -> (0,1,0) -> (1,0,0) seen from -Z: the made-up normal faces -Z.
-    ExpectNear(fin.mesh->normals[0], vec3::back, "made-up normal");
+    ExpectNear(fin.mesh->normals[0], vec3::back);
     EXPECT_EQ(MergeModel(m).positions.size(), 24u + 3u);
 }
 

@@ -164,6 +164,28 @@ TEST_F(WindowTest, PausesWhileOutOfFocusAndEndsOnQuit) {
     EXPECT_FALSE(w->BeginFrame(t.world));
 }
 
+TEST_F(WindowTest, FollowsTheWindowSizeAndTogglesFullScreen) {
+    TestWorld t;
+    auto w = Open(t);
+    ASSERT_TRUE(w);
+    SDL_SetWindowSize(w->window(), 640, 360);
+    w->BeginFrame(t.world);
+    EXPECT_EQ(Screen::width(), 640);
+    EXPECT_EQ(Screen::height(), 360);
+    w->EndFrame(t.world);
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_F11;
+    SDL_PushEvent(&e);
+    w->BeginFrame(t.world);
+    EXPECT_TRUE(SDL_GetWindowFlags(w->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    e.key.keysym.mod = KMOD_LALT;
+    SDL_PushEvent(&e);
+    w->BeginFrame(t.world);
+    EXPECT_FALSE(SDL_GetWindowFlags(w->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 TEST_F(WindowTest, FollowsCursorLockAndKeepAwake) {
     TestWorld t;
     auto w = Open(t);
