@@ -1,5 +1,5 @@
 // The world's store and its periodic flush.
-#include "engine/prefs/player_prefs.h"
+#include "engine/prefs/game_prefs.h"
 
 #include "engine/app/startup.h"
 #include "engine/app/summary.h"

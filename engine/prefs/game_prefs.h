@@ -26,7 +26,7 @@ private:
     double lastFlush_ = 0;
 };
 
-class PlayerPrefs {
+class GamePrefs {
 public:
     static int GetInt(const std::string& key, int def = 0) { return Store().GetInt(key, def); }
     static std::string GetString(const std::string& key, const std::string& def = "") { return Store().GetString(key, def); }
