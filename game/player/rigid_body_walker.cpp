@@ -15,6 +15,7 @@
 #include "game/player/input_control.h"
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/fps_player.h"
+#include "game/world/movers.h"
 
 namespace quill {
 
@@ -92,8 +93,7 @@ void QuillomarFPSRigidBodyWalker::Describe(Fields<QuillomarFPSRigidBodyWalker>& 
 namespace {
 
 bool CarriesMover(const GameObject* object) {
-    return object && (FindComponentNamed(*object, "QuillomarMovingPlatform") ||
-                      FindComponentNamed(*object, "QuillomarMovingElevator"));
+    return object && (object->GetComponent<QuillomarMovingPlatform>() || object->GetComponent<QuillomarMovingElevator>());
 }
 
 }  // namespace
