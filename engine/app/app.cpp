@@ -89,6 +89,10 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
             return false;
         }
     }
+    if (!o.screenshotPath.empty() && o.headless) {
+        error = "--screenshot needs a window (run it under xvfb-run instead of --headless)";
+        return false;
+    }
     if (!o.screenshotPath.empty() && o.screenshotFrame < 0) o.screenshotFrame = 1;
     return true;
 }
