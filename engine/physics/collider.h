@@ -14,25 +14,13 @@
 #include "engine/assets/asset.h"
 #include "engine/assets/mesh_data.h"
 #include "engine/core/component.h"
+#include "engine/math/bounds.h"
 #include "engine/physics/material.h"
 
 namespace quill {
 
 class Rigidbody;
 struct ColliderState;
-
-// An axis-aligned box in world space.
-struct Bounds {
-    Vector3 center{0, 0, 0};
-    Vector3 extents{0, 0, 0};  // half the size
-    Vector3 min() const { return center - extents; }
-    Vector3 max() const { return center + extents; }
-    Vector3 size() const { return extents * 2.0f; }
-    bool Contains(const Vector3& p) const {
-        const Vector3 d = glm::abs(p - center);
-        return d.x <= extents.x && d.y <= extents.y && d.z <= extents.z;
-    }
-};
 
 // The parameters a collider's physics shape is built from (object scale aside).
 struct ColliderShape {

@@ -18,11 +18,39 @@ Vector3 AbsRotate(const Quaternion& q, const Vector3& e) {
     return out;
 }
 
+// A capsule under its object's scale (s: the absolute lossy scale): its radius, the distance
+// from its centre to each cap's centre, and its axis in the object's space.
+struct ScaledCapsule {
+    float radius, half;
+    Vector3 along;
+};
+ScaledCapsule ScaleCapsule(const ColliderShape& sp, const Vector3& s) {
+    const int axis = Clamp(sp.direction, 0, 2);
+    ScaledCapsule c{sp.size.x * std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]), 0, Vector3(0)};
+    c.half = std::max(0.0f, sp.size.y * s[axis] * 0.5f - c.radius);
+    c.along[axis] = 1;
+    return c;
+}
+
 Vector3 ClosestOnSegment(const Vector3& a, const Vector3& b, const Vector3& p) {
     const Vector3 ab = b - a;
     const float len2 = Dot(ab, ab);
     const float t = len2 > 0 ? Clamp01(Dot(p - a, ab) / len2) : 0.0f;
     return a + ab * t;
+}
+
+// Adds a push to the sum of its mode, linear or angular; the next physics step applies it.
+void AddPending(BodyState& s, const Vector3& v, ForceMode mode, bool angular) {
+    if (!s.world || s.kinematic) return;
+    btVector3* sum = nullptr;
+    switch (mode) {
+        case ForceMode::Force: sum = angular ? &s.torque : &s.force; break;
+        case ForceMode::Acceleration: sum = angular ? &s.angularAcceleration : &s.acceleration; break;
+        case ForceMode::Impulse: sum = angular ? &s.angularImpulse : &s.impulse; break;
+        case ForceMode::VelocityChange: sum = angular ? &s.angularVelocityChange : &s.velocityChange; break;
+    }
+    if (sum) *sum += ToBt(v);
+    s.hasPending = true;
 }
 }  // namespace
 
@@ -68,18 +96,14 @@ Bounds Collider::bounds() const {
             b.extents = Vector3(sp.size.x * std::max({s.x, s.y, s.z}));
             break;
         case ColliderShape::Kind::Capsule: {
-            const int axis = Clamp(sp.direction, 0, 2);
-            const float r = sp.size.x * std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
-            const float half = std::max(0.0f, sp.size.y * s[axis] * 0.5f - r);
-            Vector3 along(0);
-            along[axis] = 1;
+            const ScaledCapsule c = ScaleCapsule(sp, s);
             b.center = t.TransformPoint(sp.center);
-            b.extents = glm::abs(q * along) * half + Vector3(r);
+            b.extents = glm::abs(q * c.along) * c.half + Vector3(c.radius);
             break;
         }
         case ColliderShape::Kind::Mesh: {
             if (!sp.mesh || sp.mesh->positions.empty()) {
-                b.center = t.position();
+                b = {t.position(), Vector3(0)};
                 break;
             }
             Vector3 lo(kInfinity), hi(-kInfinity);
@@ -88,8 +112,7 @@ Bounds Collider::bounds() const {
                 lo = glm::min(lo, w);
                 hi = glm::max(hi, w);
             }
-            b.center = (lo + hi) * 0.5f;
-            b.extents = (hi - lo) * 0.5f;
+            b = Bounds::FromMinMax(lo, hi);
             break;
         }
     }
@@ -115,16 +138,12 @@ Vector3 Collider::ClosestPoint(const Vector3& p) const {
             return Magnitude(d) <= r ? p : c + Normalized(d) * r;
         }
         case ColliderShape::Kind::Capsule: {
-            const int axis = Clamp(sp.direction, 0, 2);
-            const float r = sp.size.x * std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
-            const float half = std::max(0.0f, sp.size.y * s[axis] * 0.5f - r);
-            Vector3 along(0);
-            along[axis] = 1;
+            const ScaledCapsule cap = ScaleCapsule(sp, s);
             const Vector3 c = t.TransformPoint(sp.center);
-            const Vector3 dir = t.rotation() * along;
-            const Vector3 onAxis = ClosestOnSegment(c - dir * half, c + dir * half, p);
+            const Vector3 dir = t.rotation() * cap.along;
+            const Vector3 onAxis = ClosestOnSegment(c - dir * cap.half, c + dir * cap.half, p);
             const Vector3 d = p - onAxis;
-            return Magnitude(d) <= r ? p : onAxis + Normalized(d) * r;
+            return Magnitude(d) <= cap.radius ? p : onAxis + Normalized(d) * cap.radius;
         }
         case ColliderShape::Kind::Mesh: {
             const Bounds b = bounds();
@@ -205,33 +224,11 @@ Vector3 Rigidbody::GetPointVelocity(const Vector3& worldPoint) const {
     return ToVec(rb.getVelocityInLocalPoint(ToBt(worldPoint) - rb.getCenterOfMassPosition()));
 }
 
-void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
-    BodyState& s = *state_;
-    if (!s.world || s.kinematic) return;
-    const btVector3 f = ToBt(force);
-    switch (mode) {
-        case ForceMode::Force: s.force += f; break;
-        case ForceMode::Acceleration: s.acceleration += f; break;
-        case ForceMode::Impulse: s.impulse += f; break;
-        case ForceMode::VelocityChange: s.velocityChange += f; break;
-    }
-    s.hasPending = true;
-}
+void Rigidbody::AddForce(const Vector3& force, ForceMode mode) { AddPending(*state_, force, mode, false); }
 
 void Rigidbody::AddRelativeForce(const Vector3& force, ForceMode mode) { AddForce(rotation() * force, mode); }
 
-void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
-    BodyState& s = *state_;
-    if (!s.world || s.kinematic) return;
-    const btVector3 t = ToBt(torque);
-    switch (mode) {
-        case ForceMode::Force: s.torque += t; break;
-        case ForceMode::Acceleration: s.angularAcceleration += t; break;
-        case ForceMode::Impulse: s.angularImpulse += t; break;
-        case ForceMode::VelocityChange: s.angularVelocityChange += t; break;
-    }
-    s.hasPending = true;
-}
+void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) { AddPending(*state_, torque, mode, true); }
 
 void Rigidbody::AddRelativeTorque(const Vector3& torque, ForceMode mode) { AddTorque(rotation() * torque, mode); }
 

@@ -11,6 +11,13 @@ namespace {
 
 using Impl = PhysicsWorld::Impl;
 
+int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
+
+// A ray or sweep result's normal in world space.
+btVector3 WorldNormal(const btCollisionObject* o, const btVector3& normal, bool inWorldSpace) {
+    return inWorldSpace ? normal : o->getWorldTransform().getBasis() * normal;
+}
+
 // Which colliders a query may report.
 struct QueryFilter {
     uint32_t mask;
@@ -24,6 +31,11 @@ struct QueryFilter {
         if (!c) return false;
         return EntryOf(o)->collider || ((mask >> c->physicsState()->layer) & 1u);
     }
+    // The collider a ray or sweep result names, or null when the query skips it.
+    Collider* Accept(const btCollisionObject* o, const btCollisionWorld::LocalShapeInfo* info) const {
+        Collider* c = ColliderOfObject(o, ChildIndex(info));
+        return Child(o, c) ? c : nullptr;
+    }
 };
 
 QueryFilter MakeFilter(const Impl& impl, uint32_t mask, QueryTriggerInteraction qti) {
@@ -31,8 +43,6 @@ QueryFilter MakeFilter(const Impl& impl, uint32_t mask, QueryTriggerInteraction 
                           (qti == QueryTriggerInteraction::UseGlobal && impl.queriesHitTriggers);
     return {mask, triggers};
 }
-
-int ChildIndex(const btCollisionWorld::LocalShapeInfo* info) { return info ? info->m_triangleIndex : -1; }
 
 // How far a query may usefully reach from origin: past the far corner of everything.
 float Reach(const Impl& impl, const Vector3& origin, float maxDistance, float pad) {
@@ -91,13 +101,12 @@ struct RayClosest : btCollisionWorld::RayResultCallback {
         return filter.Proxy(p);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        Collider* c = ColliderOfObject(r.m_collisionObject, ChildIndex(r.m_localShapeInfo));
-        if (!filter.Child(r.m_collisionObject, c)) return m_closestHitFraction;
+        Collider* c = filter.Accept(r.m_collisionObject, r.m_localShapeInfo);
+        if (!c) return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
         collider = c;
-        normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        normal = WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorldSpace);
         return r.m_hitFraction;
     }
     QueryFilter filter;
@@ -113,11 +122,10 @@ struct RayAll : btCollisionWorld::RayResultCallback {
         return filter.Proxy(p);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        Collider* c = ColliderOfObject(r.m_collisionObject, ChildIndex(r.m_localShapeInfo));
-        if (!filter.Child(r.m_collisionObject, c)) return m_closestHitFraction;
-        const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                               : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        KeepNearest(hits, {c, r.m_hitFraction, btVector3(0, 0, 0), n});
+        Collider* c = filter.Accept(r.m_collisionObject, r.m_localShapeInfo);
+        if (!c) return m_closestHitFraction;
+        KeepNearest(hits, {c, r.m_hitFraction, btVector3(0, 0, 0),
+                           WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorldSpace)});
         m_collisionObject = r.m_collisionObject;
         return m_closestHitFraction;  // keep going: every hit counts
     }
@@ -135,13 +143,12 @@ struct SweepClosest : btCollisionWorld::ConvexResultCallback {
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         if (r.m_hitFraction <= kStartFraction) return m_closestHitFraction;
-        Collider* c = ColliderOfObject(r.m_hitCollisionObject, ChildIndex(r.m_localShapeInfo));
-        if (!filter.Child(r.m_hitCollisionObject, c)) return m_closestHitFraction;
+        Collider* c = filter.Accept(r.m_hitCollisionObject, r.m_localShapeInfo);
+        if (!c) return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         collider = c;
         point = r.m_hitPointLocal;
-        normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                    : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        normal = WorldNormal(r.m_hitCollisionObject, r.m_hitNormalLocal, normalInWorldSpace);
         return r.m_hitFraction;
     }
     QueryFilter filter;
@@ -156,11 +163,10 @@ struct SweepAll : btCollisionWorld::ConvexResultCallback {
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         if (r.m_hitFraction <= kStartFraction) return m_closestHitFraction;
-        Collider* c = ColliderOfObject(r.m_hitCollisionObject, ChildIndex(r.m_localShapeInfo));
-        if (!filter.Child(r.m_hitCollisionObject, c)) return m_closestHitFraction;
-        const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                               : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        KeepNearest(hits, {c, r.m_hitFraction, r.m_hitPointLocal, n});
+        Collider* c = filter.Accept(r.m_hitCollisionObject, r.m_localShapeInfo);
+        if (!c) return m_closestHitFraction;
+        KeepNearest(hits, {c, r.m_hitFraction, r.m_hitPointLocal,
+                           WorldNormal(r.m_hitCollisionObject, r.m_hitNormalLocal, normalInWorldSpace)});
         return m_closestHitFraction;
     }
     QueryFilter filter;

@@ -335,6 +335,18 @@ void PhysicsWorld::Impl::CollectAndDeliverEvents() {
         dynamics.contactPairTest(o0, o1, probe);
     }
 
+    // Pairs not seen at this step end, in key order so every run reports them alike.
+    auto endUnseen = [&](std::unordered_map<uint64_t, PairRecord>& pairs, EventKind exit) {
+        gone.clear();
+        for (const auto& [key, rec] : pairs)
+            if (rec.step != step) gone.push_back(key);
+        std::sort(gone.begin(), gone.end());
+        for (uint64_t key : gone) {
+            auto it = pairs.find(key);
+            events.push_back({exit, it->second.a, it->second.b, -1});
+            pairs.erase(it);
+        }
+    };
     events.clear();
     for (const TriggerOverlap& o : triggerOverlaps) {
         auto [it, fresh] = triggerPairs.try_emplace(PairKey(*o.a, *o.b));
@@ -342,15 +354,7 @@ void PhysicsWorld::Impl::CollectAndDeliverEvents() {
         it->second.step = step;
         events.push_back({fresh ? EventKind::TriggerEnter : EventKind::TriggerStay, it->second.a, it->second.b, -1});
     }
-    gone.clear();
-    for (const auto& [key, rec] : triggerPairs)
-        if (rec.step != step) gone.push_back(key);
-    std::sort(gone.begin(), gone.end());
-    for (uint64_t key : gone) {
-        auto it = triggerPairs.find(key);
-        events.push_back({EventKind::TriggerExit, it->second.a, it->second.b, -1});
-        triggerPairs.erase(it);
-    }
+    endUnseen(triggerPairs, EventKind::TriggerExit);
 
     for (size_t i = 0; i < groups.size(); ++i) {
         const Group& g = groups[i];
@@ -361,15 +365,7 @@ void PhysicsWorld::Impl::CollectAndDeliverEvents() {
         if (fresh || g.awake)
             events.push_back({fresh ? EventKind::ContactEnter : EventKind::ContactStay, g.a, g.b, int(i)});
     }
-    gone.clear();
-    for (const auto& [key, rec] : contactPairs)
-        if (rec.step != step) gone.push_back(key);
-    std::sort(gone.begin(), gone.end());
-    for (uint64_t key : gone) {
-        auto it = contactPairs.find(key);
-        events.push_back({EventKind::ContactExit, it->second.a, it->second.b, -1});
-        contactPairs.erase(it);
-    }
+    endUnseen(contactPairs, EventKind::ContactExit);
 
     for (const Event& e : events) Deliver(e);
 }

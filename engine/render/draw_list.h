@@ -163,12 +163,12 @@ private:
     void SelectLights(RenderScene& scene, DrawList& out);
     void SetUpShadows(DrawList& out);
     void AddSurface(const std::shared_ptr<const MeshData>& mesh, const Material& material, const Matrix4& world,
-                    const Aabb& bounds, const Color& tint, bool receiveShadows, DrawList& out);
+                    const Bounds& bounds, const Color& tint, bool receiveShadows, DrawList& out);
     void CollectCasters(RenderScene& scene, DrawList& out);
     void Batch(std::vector<Item>& items, bool keepOrder, std::vector<DrawBatch>& batches, DrawList& out);
     void AddParticles(RenderScene& scene, DrawList& out);
     void AddLines(RenderScene& scene, DrawList& out);
-    uint32_t LightMask(const Aabb& b, const DrawList& out) const;
+    uint32_t LightMask(const Bounds& b, const DrawList& out) const;
 
     std::vector<Item> opaque_, decals_, transparent_;
     std::vector<uint32_t> sorted_;

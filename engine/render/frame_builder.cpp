@@ -87,10 +87,10 @@ bool SphereInSpot(const ViewLight& l, const Vector3& c, float radius) {
 
 }  // namespace
 
-uint32_t FrameBuilder::LightMask(const Aabb& b, const DrawList& out) const {
+uint32_t FrameBuilder::LightMask(const Bounds& b, const DrawList& out) const {
     uint32_t mask = 0;
-    const Vector3 c = b.center();
-    const float radius = Magnitude(b.extents());
+    const Vector3 c = b.center;
+    const float radius = Magnitude(b.extents);
     for (size_t i = 0; i < out.lights.size(); ++i) {
         const ViewLight& l = out.lights[i];
         bool hit = l.type == LightType::Directional;
@@ -197,7 +197,7 @@ void FrameBuilder::SetUpShadows(DrawList& out) {
 }
 
 void FrameBuilder::AddSurface(const std::shared_ptr<const MeshData>& mesh, const Material& m, const Matrix4& world,
-                              const Aabb& bounds, const Color& tint, bool receiveShadows, DrawList& out) {
+                              const Bounds& bounds, const Color& tint, bool receiveShadows, DrawList& out) {
     Item it;
     it.mesh = &mesh;
     it.texture = &m.texture.ptr;
@@ -217,7 +217,7 @@ void FrameBuilder::AddSurface(const std::shared_ptr<const MeshData>& mesh, const
     it.data.emission = {m.emission.r, m.emission.g, m.emission.b, 0};
     it.data.uv = {m.tiling.x, m.tiling.y, m.offset.x, m.offset.y};
     it.lightMask = m.unlit ? 0 : LightMask(bounds, out);
-    it.depth = Dot(bounds.center() - out.view.position, out.view.forward);
+    it.depth = Dot(bounds.center - out.view.position, out.view.forward);
     (m.blend() == BlendMode::Opaque ? opaque_ : transparent_).push_back(it);
 }
 
@@ -316,7 +316,7 @@ void FrameBuilder::AddParticles(RenderScene& scene, DrawList& out) {
         pb.count = uint32_t(out.particleInstances.size()) - pb.first;
         if (pb.count == 0) continue;
         out.stats.particles += int(pb.count);
-        const float depth = Dot(e->bounds().center() - v.position, v.forward);
+        const float depth = Dot(e->bounds().center - v.position, v.forward);
         order_.push_back({-depth, uint32_t(out.particleBatches.size()) | (1u << 30)});
         out.particleBatches.push_back(std::move(pb));
     }
@@ -327,7 +327,7 @@ void FrameBuilder::AddLines(RenderScene& scene, DrawList& out) {
     for (LineRenderer* line : scene.lines()) {
         if (line->positions.size() < 2 || !Drawn(v, line->gameObject())) continue;
         const std::vector<Vector3> pts = line->WorldPositions();
-        Aabb b;
+        Bounds b;
         for (const Vector3& p : pts) b.Encapsulate(p);
         const float w0 = std::max(0.0f, line->width), w1 = line->endWidth < 0 ? w0 : line->endWidth;
         b.Expand(std::max(w0, w1));
@@ -355,7 +355,7 @@ void FrameBuilder::AddLines(RenderScene& scene, DrawList& out) {
             out.lineVertices.insert(out.lineVertices.end(), {a0, a1, b1, a0, b1, b0});
         }
         lb.count = uint32_t(out.lineVertices.size()) - lb.first;
-        const float depth = Dot(b.center() - v.position, v.forward);
+        const float depth = Dot(b.center - v.position, v.forward);
         order_.push_back({-depth, uint32_t(out.lineBatches.size()) | (2u << 30)});
         out.lineBatches.push_back(lb);
     }
@@ -375,7 +375,7 @@ void FrameBuilder::Build(RenderScene& scene, const CameraView& view, const Rende
     for (MeshRenderer* r : scene.meshes()) {
         ++out.stats.candidates;
         if (!r->mesh || !Drawn(view, r->gameObject())) continue;
-        const Aabb b = r->bounds();
+        const Bounds b = r->bounds();
         if (!view.frustum.Intersects(b)) continue;
         AddSurface(r->mesh.ptr, r->material, r->worldMatrix(), b, white, r->receiveShadows, out);
     }
@@ -385,19 +385,19 @@ void FrameBuilder::Build(RenderScene& scene, const CameraView& view, const Rende
         const auto& mats = r->PartMatrices();
         for (size_t i = 0; i < r->model->parts.size(); ++i) {
             const ModelPart& part = r->model->parts[i];
-            const Aabb b = part.meshBounds.Transformed(mats[i]);
+            const Bounds b = part.meshBounds.Transformed(mats[i]);
             if (view.frustum.Intersects(b))
                 AddSurface(part.mesh, part.material, mats[i], b, r->color, r->receiveShadows, out);
         }
     }
     static const std::shared_ptr<const TextureData> hole = BuiltinTexture("bullethole");
-    static const Aabb unit = MeshBounds(*DecalMesh());
+    static const Bounds unit = MeshBounds(*DecalMesh());
     for (Decal* d : scene.decals()) {
         ++out.stats.candidates;
         if (d->color.a <= 0 || !Drawn(view, d->gameObject())) continue;
         const Matrix4 m = d->worldMatrix() * glm::translate(Matrix4(1), Vector3(0, std::max(0.0f, d->offset), 0)) *
                           glm::scale(Matrix4(1), Vector3(d->size.x, 1, d->size.y));
-        Aabb b = unit.Transformed(m);
+        Bounds b = unit.Transformed(m);
         b.Expand(0.01f);
         if (!view.frustum.Intersects(b)) continue;
         Material mat;

@@ -25,6 +25,9 @@ std::string Header(bool gles) {
     "  vec4 uLightPos[16]; vec4 uLightDir[16]; vec4 uLightColor[16]; vec4 uLightSpot[16];\n" \
     "};\n"                                                                                  \
     "vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }\n"                 \
+    "vec3 ToDisplay(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }\n"          \
+    "// Additive light fades out in fog; the rest turns to the fog colour.\n"               \
+    "vec3 Fogged(vec3 c, float fog, bool additive) { return additive ? c * fog : mix(uFogColor.rgb, c, fog); }\n" \
     "float FogFactor(float d) {\n"                                                          \
     "  int mode = int(uFogColor.w + 0.5);\n"                                                \
     "  if (mode == 1) return clamp((uFogParams.z - d) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0);\n" \
@@ -166,9 +169,9 @@ void main() {
     color = base.rgb * diffuse + specular + vEmission;
   }
   float fog = FogFactor(length(vWorldPos - uCameraPos.xyz));
-  color = blend == 2 ? color * fog : mix(uFogColor.rgb, color, fog);
+  color = Fogged(color, fog, blend == 2);
   float alpha = blend == 0 ? 1.0 : base.a;
-  fragColor = vec4(pow(max(color, vec3(0.0)), vec3(1.0 / 2.2)) + Dither() / 255.0, alpha);
+  fragColor = vec4(ToDisplay(color) + Dither() / 255.0, alpha);
 }
 )";
 
@@ -247,8 +250,7 @@ void main() {
   vec4 tex = texture(uTexture, vUV);
   vec3 color = vColor.rgb * tex.rgb;
   float alpha = vColor.a * tex.a;
-  color = uAdditive != 0 ? color * vFog : mix(uFogColor.rgb, color, vFog);
-  fragColor = vec4(pow(max(color, vec3(0.0)), vec3(1.0 / 2.2)), alpha);
+  fragColor = vec4(ToDisplay(Fogged(color, vFog, uAdditive != 0)), alpha);
 }
 )";
 
@@ -277,8 +279,7 @@ void main() {
   // Bright core, soft edges.
   float edge = 1.0 - abs(vAcross * 2.0 - 1.0);
   float alpha = vColor.a * smoothstep(0.0, 0.7, edge);
-  vec3 color = uAdditive != 0 ? vColor.rgb * vFog : mix(uFogColor.rgb, vColor.rgb, vFog);
-  fragColor = vec4(pow(max(color, vec3(0.0)), vec3(1.0 / 2.2)), alpha);
+  fragColor = vec4(ToDisplay(Fogged(vColor.rgb, vFog, uAdditive != 0)), alpha);
 }
 )";
 

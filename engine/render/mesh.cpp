@@ -292,8 +292,8 @@ std::shared_ptr<const MeshData> PrimitiveMesh(const std::string& kind) {
     return nullptr;
 }
 
-Aabb MeshBounds(const MeshData& mesh) {
-    Aabb b;
+Bounds MeshBounds(const MeshData& mesh) {
+    Bounds b;
     for (const Vector3& p : mesh.positions) b.Encapsulate(p);
     return b;
 }

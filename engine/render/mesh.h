@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/assets/mesh_data.h"
-#include "engine/render/bounds.h"
+#include "engine/math/bounds.h"
 #include "engine/render/material.h"
 
 namespace quill {
@@ -30,7 +30,7 @@ const std::vector<std::string>& PrimitiveNames();
 // "box", "sphere", ... (without the "primitive:" prefix); null when unknown.
 std::shared_ptr<const MeshData> PrimitiveMesh(const std::string& kind);
 
-Aabb MeshBounds(const MeshData& mesh);
+Bounds MeshBounds(const MeshData& mesh);
 
 struct ModelPart {
     std::string name;
@@ -38,13 +38,13 @@ struct ModelPart {
     Matrix4 local{1};    // the part's pose in the model (or in its attach point)
     Material material;
     std::string attach;  // child path of the drawing object; "" for the object itself
-    Aabb meshBounds;   // of the mesh in its own space
+    Bounds meshBounds;   // of the mesh in its own space
 };
 
 struct ModelData {
     std::string name;
     std::vector<ModelPart> parts;
-    Aabb bounds;  // in model space, parts with an attach point left out
+    Bounds bounds;  // in model space, parts with an attach point left out
 };
 
 // Reads a model document; label names it in errors.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/assets/asset.h"
-#include "engine/render/bounds.h"
+#include "engine/math/bounds.h"
 #include "engine/render/material.h"
 #include "engine/render/render_scene.h"
 
@@ -95,7 +95,7 @@ public:
     Color ColorOf(const Particle& p) const;
     float SizeOf(const Particle& p) const;
     // World box around the live particles (invalid when there are none).
-    const Aabb& bounds() const { return bounds_; }
+    const Bounds& bounds() const { return bounds_; }
     // World position of a particle.
     Vector3 WorldPosition(const Particle& p) const;
 
@@ -106,7 +106,7 @@ private:
     float playTime_ = 0;             // seconds since Play
     float emitDebt_ = 0;             // fraction of a particle owed to emissionRate
     float nextBurst_ = 0;            // playTime_ of the next repeated burst
-    Aabb bounds_;
+    Bounds bounds_;
 };
 
 }  // namespace quill

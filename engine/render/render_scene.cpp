@@ -58,24 +58,22 @@ template <class T> void RenderScene::Remove(std::vector<T*>& list, T* c) {
     c->slot_ = -1;
 }
 
+template <class F> void RenderScene::WithList(RenderComponent& c, F&& fn) {
+    if (auto* x = dynamic_cast<Camera*>(&c)) fn(cameras_, x);
+    else if (auto* x = dynamic_cast<MeshRenderer*>(&c)) fn(meshes_, x);
+    else if (auto* x = dynamic_cast<ModelRenderer*>(&c)) fn(models_, x);
+    else if (auto* x = dynamic_cast<Decal*>(&c)) fn(decals_, x);
+    else if (auto* x = dynamic_cast<Light*>(&c)) fn(lights_, x);
+    else if (auto* x = dynamic_cast<ParticleEmitter*>(&c)) fn(emitters_, x);
+    else if (auto* x = dynamic_cast<LineRenderer*>(&c)) fn(lines_, x);
+}
+
 void RenderScene::Register(RenderComponent& c) {
-    if (auto* x = dynamic_cast<Camera*>(&c)) Add(cameras_, x);
-    else if (auto* x = dynamic_cast<MeshRenderer*>(&c)) Add(meshes_, x);
-    else if (auto* x = dynamic_cast<ModelRenderer*>(&c)) Add(models_, x);
-    else if (auto* x = dynamic_cast<Decal*>(&c)) Add(decals_, x);
-    else if (auto* x = dynamic_cast<Light*>(&c)) Add(lights_, x);
-    else if (auto* x = dynamic_cast<ParticleEmitter*>(&c)) Add(emitters_, x);
-    else if (auto* x = dynamic_cast<LineRenderer*>(&c)) Add(lines_, x);
+    WithList(c, [this](auto& list, auto* x) { Add(list, x); });
 }
 
 void RenderScene::Unregister(RenderComponent& c) {
-    if (auto* x = dynamic_cast<Camera*>(&c)) Remove(cameras_, x);
-    else if (auto* x = dynamic_cast<MeshRenderer*>(&c)) Remove(meshes_, x);
-    else if (auto* x = dynamic_cast<ModelRenderer*>(&c)) Remove(models_, x);
-    else if (auto* x = dynamic_cast<Decal*>(&c)) Remove(decals_, x);
-    else if (auto* x = dynamic_cast<Light*>(&c)) Remove(lights_, x);
-    else if (auto* x = dynamic_cast<ParticleEmitter*>(&c)) Remove(emitters_, x);
-    else if (auto* x = dynamic_cast<LineRenderer*>(&c)) Remove(lines_, x);
+    WithList(c, [this](auto& list, auto* x) { Remove(list, x); });
 }
 
 std::vector<Camera*> RenderScene::DrawingCameras() const {

@@ -57,6 +57,8 @@ public:
 private:
     template <class T> void Add(std::vector<T*>& list, T* c);
     template <class T> void Remove(std::vector<T*>& list, T* c);
+    // Calls fn(list, component) with the list that holds c's kind.
+    template <class F> void WithList(RenderComponent& c, F&& fn);
     World& world_;
     std::vector<Camera*> cameras_;
     std::vector<MeshRenderer*> meshes_;

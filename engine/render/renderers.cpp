@@ -20,7 +20,7 @@ const Matrix4& PoseCache::Get(const Transform& t) {
     return matrix_;
 }
 
-Aabb MeshRenderer::bounds() {
+Bounds MeshRenderer::bounds() {
     const MeshData* m = mesh.get();
     if (!m) return {};
     const Matrix4& world = worldMatrix();

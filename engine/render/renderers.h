@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/assets/asset.h"
-#include "engine/render/bounds.h"
+#include "engine/math/bounds.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_scene.h"
@@ -33,13 +33,13 @@ public:
 
     const Matrix4& worldMatrix() { return pose_.Get(transform()); }
     // The world box around the mesh; invalid without a mesh.
-    Aabb bounds();
+    Bounds bounds();
 
 private:
     PoseCache pose_;
     uint64_t boundsRevision_ = 0;
     const MeshData* boundsMesh_ = nullptr;
-    Aabb local_, world_;
+    Bounds local_, world_;
 };
 
 // A model file's parts, each with its own material; parts with an attach point follow

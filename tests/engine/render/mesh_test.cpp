@@ -31,9 +31,9 @@ TEST(Primitives, HaveEditorSizesAndFacesThatPointOut) {
         SCOPED_TRACE(c.name);
         auto mesh = PrimitiveMesh(c.name);
         ASSERT_TRUE(mesh);
-        const Aabb b = MeshBounds(*mesh);
-        ExpectNear(b.min, c.min);
-        ExpectNear(b.max, c.max);
+        const Bounds b = MeshBounds(*mesh);
+        ExpectNear(b.min(), c.min);
+        ExpectNear(b.max(), c.max);
         ASSERT_EQ(mesh->normals.size(), mesh->positions.size());
         ASSERT_EQ(mesh->uvs.size(), mesh->positions.size());
         ASSERT_FALSE(mesh->indices.empty());
@@ -81,9 +81,9 @@ TEST(MeshAssets, NamesArePrimitivesOrModelFiles) {
     EXPECT_EQ(pistol->parts.size(), 7u);
     auto merged = AssetLibrary::Load<MeshData>("RenderTestPistol", dir, error);
     ASSERT_TRUE(merged) << error;
-    const Aabb b = MeshBounds(*merged);
-    EXPECT_NEAR(b.max.z - b.min.z, pistol->bounds.max.z - pistol->bounds.min.z, 1e-4f);
-    EXPECT_LT(b.max.z - b.min.z, 0.3f) << "a pistol is a hand's length";
+    const Bounds b = MeshBounds(*merged);
+    EXPECT_NEAR(b.size().z, pistol->bounds.size().z, 1e-4f);
+    EXPECT_LT(b.size().z, 0.3f) << "a pistol is a hand's length";
 }
 
 Json Doc(const char* text) { return Json::parse(text); }
@@ -105,8 +105,8 @@ TEST(ModelFiles, PartsKeepTheirPoseAndMaterial) {
     // Yaw 90 turns +Z onto +X; scale 2 and the offset follow.
     ExpectNear(Vector3(head.local * Vector4(0, 0, 0.5f, 1)), {1, 1, 0});
     // Parts with an attach point move with their bone, not with the model's bounds.
-    ExpectNear(m.bounds.min, {0, 0, 0});
-    ExpectNear(m.bounds.max, {1, 1, 0});
+    ExpectNear(m.bounds.min(), {0, 0, 0});
+    ExpectNear(m.bounds.max(), {1, 1, 0});
     const ModelPart& fin = m.parts[1];
     ASSERT_EQ(fin.mesh->normals.size(), 3u);
     // Clockwise (0,0,0) -> (0,1,0) -> (1,0,0) seen from -Z: the made-up normal faces -Z.
