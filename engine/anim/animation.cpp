@@ -11,11 +11,6 @@
 #include "engine/core/world.h"
 
 namespace quill {
-namespace {
-// Passes of a looping clip that begin before t (both in lengths), as the animator counts them.
-float PassesBefore(float t, float at) { return std::max(0.0f, std::ceil(t - at)); }
-}  // namespace
-
 void Animation::Describe(Fields<Animation>& f) {
     f("clips", &Animation::clips)("clip", &Animation::clip)("playAutomatically", &Animation::playAutomatically)
      ("wrapMode", &Animation::wrapMode);
@@ -194,15 +189,9 @@ void Animation::Advance(float deltaTime) {
         // Events of a clip that is fading out are not fired.
         const float length = s.length();
         const bool loops = WrapOf(s) == WrapMode::Loop;
-        for (const ClipEvent& e : s.clip->events) {
-            if (!loops) {
-                if (OneShotEventDue(e.time, length, before, s.time)) events_.push_back({&e, s.clip});
-                continue;
-            }
-            const float passes = PassesBefore(s.time / length, e.time / length) -
-                                 PassesBefore(before / length, e.time / length);
-            for (int k = 0; k < int(passes) && k < 8; ++k) events_.push_back({&e, s.clip});
-        }
+        for (const ClipEvent& e : s.clip->events)
+            for (int k = EventFirings(e.time, length, loops, before, s.time); k > 0; --k)
+                events_.push_back({&e, s.clip});
     }
     std::fill(sum_.begin(), sum_.end(), Vector4(0));
     std::fill(weightSum_.begin(), weightSum_.end(), 0.0f);
@@ -227,15 +216,7 @@ void Animation::Advance(float deltaTime) {
             s.enabled = false;
             s.time = s.weight = s.targetWeight = s.fadeRate = 0;
         }
-    if (events_.empty()) return;
-    std::vector<FiredEvent> fired;
-    fired.swap(events_);
-    const Ref<GameObject> self = &gameObject();
-    for (const FiredEvent& f : fired) {
-        GameObject* o = self.get();
-        if (!o) break;
-        SendClipEvent(*o, *f.event, *f.clip);
-    }
+    SendClipEvents(gameObject(), events_);
 }
 
 QUILL_COMPONENT(Animation);

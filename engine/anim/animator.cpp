@@ -23,11 +23,14 @@ float PassesUpTo(float t, float at) { return std::max(0.0f, std::floor(t - at) +
 
 }  // namespace
 
-// Events of a clip that plays once fire in the step that passes them; one at the very
-// end fires in the step that reaches the end.
-bool OneShotEventDue(float at, float length, float before, float now) {
-    if (at >= length) return before < length && now >= length;
-    return before <= at && at < now;
+int EventFirings(float at, float length, bool loops, float before, float now) {
+    if (!loops) {
+        // One at the very end fires in the step that reaches the end.
+        if (at >= length) return before < length && now >= length;
+        return before <= at && at < now;
+    }
+    const float passes = PassesBefore(now / length, at / length) - PassesBefore(before / length, at / length);
+    return std::clamp(int(passes), 0, 8);
 }
 
 namespace {
@@ -236,40 +239,38 @@ float Animator::StateSpeed(const AnimatorState& s) const {
     return s.speed * (s.speedParameter >= 0 ? params_[size_t(s.speedParameter)].f : 1.0f);
 }
 
-void Animator::Play(const std::string& state, int layer, float normalizedTime) {
-    const int l = LayerOf(state, layer, "Play");
-    if (l < 0) return;
+Animator::Request* Animator::NewRequest(const std::string& state, int layer, const char* verb, Request::Kind kind) {
+    const int l = LayerOf(state, layer, verb);
+    if (l < 0) return nullptr;
     Request& r = layers_[size_t(l)].request;
     r = Request{};
-    r.kind = Request::Kind::Jump;
+    r.kind = kind;
     r.state = controller->layers[size_t(l)].FindState(state);
-    r.keepTime = normalizedTime == kKeepTime;
-    r.time = r.keepTime ? 0.0f : normalizedTime;
-    r.fixed = false;
+    return &r;
+}
+
+void Animator::Play(const std::string& state, int layer, float normalizedTime) {
+    Request* r = NewRequest(state, layer, "Play", Request::Kind::Jump);
+    if (!r) return;
+    r->keepTime = normalizedTime == kKeepTime;
+    r->time = r->keepTime ? 0.0f : normalizedTime;
+    r->fixed = false;
 }
 
 void Animator::CrossFade(const std::string& state, float normalizedDuration, int layer, float normalizedTimeOffset) {
-    const int l = LayerOf(state, layer, "CrossFade");
-    if (l < 0) return;
-    Request& r = layers_[size_t(l)].request;
-    r = Request{};
-    r.kind = Request::Kind::Fade;
-    r.state = controller->layers[size_t(l)].FindState(state);
-    r.duration = std::max(0.0f, normalizedDuration);
-    r.time = normalizedTimeOffset;
-    r.fixed = false;
+    Request* r = NewRequest(state, layer, "CrossFade", Request::Kind::Fade);
+    if (!r) return;
+    r->duration = std::max(0.0f, normalizedDuration);
+    r->time = normalizedTimeOffset;
+    r->fixed = false;
 }
 
 void Animator::CrossFadeInFixedTime(const std::string& state, float seconds, int layer, float fixedTimeOffset) {
-    const int l = LayerOf(state, layer, "CrossFadeInFixedTime");
-    if (l < 0) return;
-    Request& r = layers_[size_t(l)].request;
-    r = Request{};
-    r.kind = Request::Kind::Fade;
-    r.state = controller->layers[size_t(l)].FindState(state);
-    r.duration = std::max(0.0f, seconds);
-    r.time = fixedTimeOffset;
-    r.fixed = true;
+    Request* r = NewRequest(state, layer, "CrossFadeInFixedTime", Request::Kind::Fade);
+    if (!r) return;
+    r->duration = std::max(0.0f, seconds);
+    r->time = fixedTimeOffset;
+    r->fixed = true;
 }
 
 AnimatorStateInfo Animator::Info(int layer, const Playing& p) const {
@@ -427,15 +428,9 @@ void Animator::CollectEvents(int layer, const Playing& p) {
     const AnimatorState& s = StateOf(layer, p.state);
     if (!s.clip || s.clip->events.empty() || !(p.time > p.prevTime)) return;
     const float length = s.clip->length;
-    for (const ClipEvent& e : s.clip->events) {
-        if (!s.loop) {
-            if (OneShotEventDue(e.time, length, p.prevTime, p.time)) events_.push_back({&e, s.clip.get()});
-            continue;
-        }
-        const float at = e.time / length;
-        const float passes = PassesBefore(p.time / length, at) - PassesBefore(p.prevTime / length, at);
-        for (int k = 0; k < int(passes) && k < 8; ++k) events_.push_back({&e, s.clip.get()});
-    }
+    for (const ClipEvent& e : s.clip->events)
+        for (int k = EventFirings(e.time, length, s.loop, p.prevTime, p.time); k > 0; --k)
+            events_.push_back({&e, s.clip.get()});
 }
 
 bool Animator::Passes(const StateTransition& t, const LayerRun& run, const AnimatorLayer& layer) const {
@@ -558,14 +553,7 @@ void Animator::FireEvents() {
     if (events_.empty()) return;
     // Receivers may swap the controller: its clips stay alive until the last event.
     const std::shared_ptr<const AnimatorController> keep = held_;
-    std::vector<FiredEvent> fired;
-    fired.swap(events_);
-    const Ref<GameObject> self = &gameObject();
-    for (const FiredEvent& f : fired) {
-        GameObject* o = self.get();
-        if (!o) break;
-        SendClipEvent(*o, *f.event, *f.clip);
-    }
+    SendClipEvents(gameObject(), events_);
 }
 
 QUILL_COMPONENT(Animator);

@@ -145,6 +145,8 @@ private:
     void Bind();
     int Parameter(const std::string& name, ParameterType type, const char* verb) const;
     int LayerOf(const std::string& state, int layer, const char* verb) const;
+    // The cleared request of the layer holding state, aimed at it; null (and warned) when there is none.
+    Request* NewRequest(const std::string& state, int layer, const char* verb, Request::Kind kind);
     const AnimatorState& StateOf(int layer, int state) const;
     float StateSpeed(const AnimatorState& s) const;
     AnimatorStateInfo Info(int layer, const Playing& p) const;

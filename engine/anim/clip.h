@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/assets/asset.h"
+#include "engine/core/game_object.h"
 #include "engine/math/math.h"
 
 namespace quill {
@@ -61,9 +62,10 @@ struct AnimationClip {
                                                      std::string& error);
 };
 
-// Whether an event at `at` seconds of a clip that plays once is passed by a step from
-// `before` to `now` (seconds into the clip, unwrapped).
-bool OneShotEventDue(float at, float length, float before, float now);
+// How many times a step from `before` to `now` (seconds into the clip, unwrapped) fires an
+// event at `at` seconds: once in the step that passes it when the clip plays once, once per
+// pass begun (8 at the most) when it loops.
+int EventFirings(float at, float length, bool loops, float before, float now);
 
 // Reads contentDir/anim/NAME.SUFFIX.json into text, or explains why not.
 bool ReadAnimFile(const std::string& name, const std::string& suffix, const std::string& contentDir,
@@ -71,5 +73,19 @@ bool ReadAnimFile(const std::string& name, const std::string& suffix, const std:
 
 // Calls an event's operation on the animated object; a missing receiver is warned about once.
 void SendClipEvent(GameObject& target, const ClipEvent& event, const AnimationClip& clip);
+
+// Sends the fired events ({event, clip} each, in order) and empties the list; events fired
+// meanwhile wait for the next call. Stops when a receiver destroys the object.
+template <class Fired> void SendClipEvents(GameObject& target, std::vector<Fired>& pending) {
+    if (pending.empty()) return;
+    std::vector<Fired> fired;
+    fired.swap(pending);
+    const Ref<GameObject> self = &target;
+    for (const Fired& f : fired) {
+        GameObject* o = self.get();
+        if (!o) break;
+        SendClipEvent(*o, *f.event, *f.clip);
+    }
+}
 
 }  // namespace quill
