@@ -214,13 +214,19 @@ void BuildHotelWorld(World& world, const std::vector<Box>& boxes) {
     }
 }
 
+// The world's navigation with the hotel's settings, baking without the cache files.
+NavSystem& HotelNav(World& world) {
+    NavSystem& nav = world.GetSystem<NavSystem>();
+    nav.settings = HotelSettings();
+    nav.useCache = false;
+    return nav;
+}
+
 void BakeOurs(benchmark::State& state) {
     Fixture& f = Shared();
     World world;
     BuildHotelWorld(world, f.boxes);
-    NavSystem& nav = world.GetSystem<NavSystem>();
-    nav.settings = HotelSettings();
-    nav.useCache = false;
+    NavSystem& nav = HotelNav(world);
     for (auto _ : state) {
         nav.BakeScene();
         benchmark::DoNotOptimize(nav.detourMesh());
@@ -243,9 +249,7 @@ void PathOurs(benchmark::State& state) {
     Fixture& f = Shared();
     World world;
     world.MakeCurrent();
-    NavSystem& nav = world.GetSystem<NavSystem>();
-    nav.settings = HotelSettings();
-    nav.useCache = false;
+    NavSystem& nav = HotelNav(world);
     nav.Bake(f.geometry);
     NavMeshPath path;
     size_t i = 0;
@@ -289,9 +293,7 @@ void CrowdOurs(benchmark::State& state, int n) {
     Fixture& f = Shared();
     World world;
     world.MakeCurrent();
-    NavSystem& nav = world.GetSystem<NavSystem>();
-    nav.settings = HotelSettings();
-    nav.useCache = false;
+    NavSystem& nav = HotelNav(world);
     nav.Bake(f.geometry);
     std::vector<NavMeshAgent*> agents;
     std::vector<int> next(size_t(n), 0);

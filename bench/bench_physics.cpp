@@ -107,93 +107,85 @@ constexpr float kRayLength = 40;      // metres, a shot
 constexpr float kCapsuleLength = 1;   // metres, the walker's sweeps
 constexpr float kSphereLength = 10;   // metres, camera and melee sweeps
 
+// Runs one query of the level's fixed set per iteration; counter reports the mean of what
+// query returns (hits, colliders found), times scale.
+template <class F> void PerQuery(benchmark::State& state, const char* counter, double scale, F query) {
+    Scenes& s = Level();
+    size_t i = 0, total = 0;
+    for (auto _ : state) total += query(s, s.queries[i++ & 1023]);
+    state.counters[counter] = scale * double(total) / double(state.iterations());
+}
+
 // --- rays ---
 
 void RaycastOurs(benchmark::State& state) {
-    Scenes& s = Level();
-    size_t i = 0, hits = 0;
-    for (auto _ : state) {
-        const Query& q = s.queries[i++ & 1023];
+    PerQuery(state, "hit%", 100, [](Scenes&, const Query& q) -> size_t {
         RaycastHit hit;
-        hits += Physics::Raycast(q.origin, q.direction, &hit, kRayLength);
+        const size_t n = Physics::Raycast(q.origin, q.direction, &hit, kRayLength);
         benchmark::DoNotOptimize(hit);
-    }
-    state.counters["hit%"] = 100.0 * double(hits) / double(state.iterations());
+        return n;
+    });
 }
 
 void RaycastRaw(benchmark::State& state) {
-    Scenes& s = Level();
-    size_t i = 0, hits = 0;
-    for (auto _ : state) {
-        const Query& q = s.queries[i++ & 1023];
+    PerQuery(state, "hit%", 100, [](Scenes& s, const Query& q) -> size_t {
         const btVector3 from = Bt(q.origin), to = Bt(q.origin + q.direction * kRayLength);
         btCollisionWorld::ClosestRayResultCallback cb(from, to);
         s.bullet->rayTest(from, to, cb);
-        hits += cb.hasHit();
+        const size_t n = cb.hasHit();
         benchmark::DoNotOptimize(cb.m_hitPointWorld);
-    }
-    state.counters["hit%"] = 100.0 * double(hits) / double(state.iterations());
+        return n;
+    });
 }
 
 // --- capsule casts: a standing player's body sweeping ahead ---
 
 void CapsuleCastOurs(benchmark::State& state) {
-    Scenes& s = Level();
-    size_t i = 0, hits = 0;
-    for (auto _ : state) {
-        const Query& q = s.queries[i++ & 1023];
+    PerQuery(state, "hit%", 100, [](Scenes&, const Query& q) -> size_t {
         RaycastHit hit;
-        hits += Physics::CapsuleCast(q.origin, q.origin + Vector3(0, 0.8f, 0), q.size, q.direction, &hit, kCapsuleLength);
+        const size_t n =
+            Physics::CapsuleCast(q.origin, q.origin + Vector3(0, 0.8f, 0), q.size, q.direction, &hit, kCapsuleLength);
         benchmark::DoNotOptimize(hit);
-    }
-    state.counters["hit%"] = 100.0 * double(hits) / double(state.iterations());
+        return n;
+    });
 }
 
 void CapsuleCastRaw(benchmark::State& state) {
-    Scenes& s = Level();
-    size_t i = 0, hits = 0;
-    for (auto _ : state) {
-        const Query& q = s.queries[i++ & 1023];
+    PerQuery(state, "hit%", 100, [](Scenes& s, const Query& q) -> size_t {
         btCapsuleShape shape(q.size, 0.8f);
         const btVector3 centre = Bt(q.origin + Vector3(0, 0.4f, 0));
         const btTransform from(btQuaternion::getIdentity(), centre);
         const btTransform to(btQuaternion::getIdentity(), centre + Bt(q.direction * kCapsuleLength));
         btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(), to.getOrigin());
         s.bullet->convexSweepTest(&shape, from, to, cb, 0);
-        hits += cb.hasHit();
+        const size_t n = cb.hasHit();
         benchmark::DoNotOptimize(cb.m_hitPointWorld);
-    }
-    state.counters["hit%"] = 100.0 * double(hits) / double(state.iterations());
+        return n;
+    });
 }
 
 // --- sphere casts ---
 
 void SphereCastOurs(benchmark::State& state) {
-    Scenes& s = Level();
-    size_t i = 0, hits = 0;
-    for (auto _ : state) {
-        const Query& q = s.queries[i++ & 1023];
+    PerQuery(state, "hit%", 100, [](Scenes&, const Query& q) -> size_t {
         RaycastHit hit;
-        hits += Physics::SphereCast(q.origin, q.size, q.direction, &hit, kSphereLength);
+        const size_t n = Physics::SphereCast(q.origin, q.size, q.direction, &hit, kSphereLength);
         benchmark::DoNotOptimize(hit);
-    }
-    state.counters["hit%"] = 100.0 * double(hits) / double(state.iterations());
+        return n;
+    });
 }
 
 void SphereCastRaw(benchmark::State& state) {
-    Scenes& s = Level();
-    size_t i = 0, hits = 0;
-    for (auto _ : state) {
-        const Query& q = s.queries[i++ & 1023];
+    PerQuery(state, "hit%", 100, [](Scenes& s, const Query& q) -> size_t {
         btSphereShape shape(q.size);
         const btTransform from(btQuaternion::getIdentity(), Bt(q.origin));
         const btTransform to(btQuaternion::getIdentity(), Bt(q.origin + q.direction * kSphereLength));
         btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(), to.getOrigin());
         s.bullet->convexSweepTest(&shape, from, to, cb, 0);
-        hits += cb.hasHit();
+        const size_t n = cb.hasHit();
         benchmark::DoNotOptimize(cb.m_hitPointWorld);
-    }
-    state.counters["hit%"] = 100.0 * double(hits) / double(state.iterations());
+        return n;
+    });
 }
 
 // --- overlaps: everything within a sphere, as a list ---
@@ -212,60 +204,46 @@ struct RawOverlap : btCollisionWorld::ContactResultCallback {
 };
 
 void OverlapSphereOurs(benchmark::State& state) {
-    Scenes& s = Level();
-    size_t i = 0, found = 0;
-    for (auto _ : state) {
-        const Query& q = s.queries[i++ & 1023];
+    PerQuery(state, "found", 1, [](Scenes&, const Query& q) -> size_t {
         std::vector<Collider*> hits = Physics::OverlapSphere(q.origin, q.size * 3);
-        found += hits.size();
+        const size_t n = hits.size();
         benchmark::DoNotOptimize(hits.data());
-    }
-    state.counters["found"] = double(found) / double(state.iterations());
+        return n;
+    });
 }
 
 void OverlapSphereRaw(benchmark::State& state) {
-    Scenes& s = Level();
-    size_t i = 0, found = 0;
-    for (auto _ : state) {
-        const Query& q = s.queries[i++ & 1023];
+    PerQuery(state, "found", 1, [](Scenes& s, const Query& q) -> size_t {
         btSphereShape shape(q.size * 3);
         btCollisionObject probe;
         probe.setCollisionShape(&shape);
         probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), Bt(q.origin)));
         RawOverlap cb(&probe);
         s.bullet->contactTest(&probe, cb);
-        found += cb.found.size();
+        const size_t n = cb.found.size();
         benchmark::DoNotOptimize(cb.found.data());
-    }
-    state.counters["found"] = double(found) / double(state.iterations());
+        return n;
+    });
 }
 
 // --- capsule checks: the walker's "is there room to stand up" ---
 
 void CheckCapsuleOurs(benchmark::State& state) {
-    Scenes& s = Level();
-    size_t i = 0, blocked = 0;
-    for (auto _ : state) {
-        const Query& q = s.queries[i++ & 1023];
-        blocked += Physics::CheckCapsule(q.origin, q.origin + Vector3(0, 1, 0), q.size * 2);
-    }
-    state.counters["blocked%"] = 100.0 * double(blocked) / double(state.iterations());
+    PerQuery(state, "blocked%", 100, [](Scenes&, const Query& q) -> size_t {
+        return Physics::CheckCapsule(q.origin, q.origin + Vector3(0, 1, 0), q.size * 2);
+    });
 }
 
 void CheckCapsuleRaw(benchmark::State& state) {
-    Scenes& s = Level();
-    size_t i = 0, blocked = 0;
-    for (auto _ : state) {
-        const Query& q = s.queries[i++ & 1023];
+    PerQuery(state, "blocked%", 100, [](Scenes& s, const Query& q) -> size_t {
         btCapsuleShape shape(q.size * 2, 1);
         btCollisionObject probe;
         probe.setCollisionShape(&shape);
         probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), Bt(q.origin + Vector3(0, 0.5f, 0))));
         AnyContact cb;
         s.bullet->contactTest(&probe, cb);
-        blocked += cb.found;
-    }
-    state.counters["blocked%"] = 100.0 * double(blocked) / double(state.iterations());
+        return cb.found;
+    });
 }
 
 // --- an idle physics step: our sync over every collider, the step, the reports ---

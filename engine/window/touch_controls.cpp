@@ -49,52 +49,48 @@ bool TouchLayout::Parse(const Json& config, const std::string& label, std::strin
         }
         return true;
     };
-    if (t.contains("sticks")) {
-        if (!t["sticks"].is_array()) return fail("sticks", "expected a list");
-        for (size_t i = 0; i < t["sticks"].size(); ++i) {
-            const Json& c = t["sticks"][i];
-            const std::string where = "stick " + std::to_string(i);
+    // Each entry of the optional list t[list]: an object of the given keys, handed to read(entry, where).
+    auto entries = [&](const char* list, const char* noun, std::initializer_list<const char*> keys, auto read) {
+        if (!t.contains(list)) return true;
+        if (!t[list].is_array()) return fail(list, "expected a list");
+        for (size_t i = 0; i < t[list].size(); ++i) {
+            const Json& c = t[list][i];
+            const std::string where = noun + (" " + std::to_string(i));
             if (!c.is_object()) return fail(where, "expected an object");
-            TouchStick s;
-            for (auto it = c.begin(); it != c.end(); ++it) {
-                static const char* const keys[] = {"x", "y", "label", "anchor", "offset", "radius", "grab"};
-                if (std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return it.key() == k; }))
+            for (auto it = c.begin(); it != c.end(); ++it)
+                if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; }))
                     return fail(where, "unknown key '" + it.key() + "'");
-            }
-            for (auto [key, slot] : {std::pair{"x", &s.xAxis}, std::pair{"y", &s.yAxis}}) {
-                if (!c.contains(key) || !c[key].is_string()) return fail(where, std::string("needs \"") + key + "\", an axis name");
-                *slot = c[key].get<std::string>();
-                if (!isAxis(*slot)) return fail(where, "'" + *slot + "' is not an axis of the configuration");
-            }
-            if (!place(c, where, s.anchor, s.offset, s.radius, s.label)) return false;
-            if (c.contains("grab")) {
-                if (!c["grab"].is_number() || c["grab"].get<float>() < 1) return fail(where, "\"grab\" is radii >= 1");
-                s.grab = c["grab"].get<float>();
-            }
-            sticks.push_back(s);
+            if (!read(c, where)) return false;
         }
-    }
-    if (t.contains("buttons")) {
-        if (!t["buttons"].is_array()) return fail("buttons", "expected a list");
-        for (size_t i = 0; i < t["buttons"].size(); ++i) {
-            const Json& c = t["buttons"][i];
-            const std::string where = "button " + std::to_string(i);
-            if (!c.is_object()) return fail(where, "expected an object");
-            TouchButton b;
-            for (auto it = c.begin(); it != c.end(); ++it) {
-                static const char* const keys[] = {"button", "label", "anchor", "offset", "radius"};
-                if (std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return it.key() == k; }))
-                    return fail(where, "unknown key '" + it.key() + "'");
-            }
-            if (!c.contains("button") || !c["button"].is_string()) return fail(where, "needs \"button\", a button name");
-            b.button = c["button"].get<std::string>();
-            if (!isButton(b.button)) return fail(where, "'" + b.button + "' is not a button of the configuration");
-            b.label = b.button;
-            if (!place(c, where, b.anchor, b.offset, b.radius, b.label)) return false;
-            buttons.push_back(b);
+        return true;
+    };
+    auto stick = [&](const Json& c, const std::string& where) {
+        TouchStick s;
+        for (auto [key, slot] : {std::pair{"x", &s.xAxis}, std::pair{"y", &s.yAxis}}) {
+            if (!c.contains(key) || !c[key].is_string()) return fail(where, std::string("needs \"") + key + "\", an axis name");
+            *slot = c[key].get<std::string>();
+            if (!isAxis(*slot)) return fail(where, "'" + *slot + "' is not an axis of the configuration");
         }
-    }
-    return true;
+        if (!place(c, where, s.anchor, s.offset, s.radius, s.label)) return false;
+        if (c.contains("grab")) {
+            if (!c["grab"].is_number() || c["grab"].get<float>() < 1) return fail(where, "\"grab\" is radii >= 1");
+            s.grab = c["grab"].get<float>();
+        }
+        sticks.push_back(s);
+        return true;
+    };
+    auto button = [&](const Json& c, const std::string& where) {
+        TouchButton b;
+        if (!c.contains("button") || !c["button"].is_string()) return fail(where, "needs \"button\", a button name");
+        b.button = c["button"].get<std::string>();
+        if (!isButton(b.button)) return fail(where, "'" + b.button + "' is not a button of the configuration");
+        b.label = b.button;
+        if (!place(c, where, b.anchor, b.offset, b.radius, b.label)) return false;
+        buttons.push_back(b);
+        return true;
+    };
+    return entries("sticks", "stick", {"x", "y", "label", "anchor", "offset", "radius", "grab"}, stick) &&
+           entries("buttons", "button", {"button", "label", "anchor", "offset", "radius"}, button);
 }
 
 TouchControls::Place TouchControls::PlaceOf(const Vector2& anchor, const Vector2& offset, float radius) const {
