@@ -70,16 +70,39 @@ GameObject* World::CreateObject(const std::string& name, Transform* parent) {
     return o;
 }
 
-void World::AttachToScene(GameObject* root) {
+std::vector<GameObject*> World::SubtreeOf(GameObject* root) {
+    std::vector<GameObject*> tree;
     std::vector<GameObject*> stack{root};
     while (!stack.empty()) {
         GameObject* o = stack.back();
         stack.pop_back();
+        tree.push_back(o);
+        for (Transform* child : o->transform().children()) stack.push_back(&child->gameObject());
+    }
+    return tree;
+}
+
+void World::FreeTree(GameObject* root, const std::vector<GameObject*>& tree) {
+    root->transform().SetParent(nullptr, false);
+    // Unlink the whole tree first: objects are freed in any order.
+    for (GameObject* o : tree) {
+        o->transform_.parent_ = nullptr;
+        o->transform_.children_.clear();
+    }
+    const std::unordered_set<const GameObject*> doomed(tree.begin(), tree.end());
+    std::erase_if(owned_, [&](const std::unique_ptr<GameObject>& o) { return doomed.count(o.get()) > 0; });
+}
+
+bool World::RunsBefore(const Component* a, const Component* b) {
+    return a->order_ != b->order_ ? a->order_ < b->order_ : a->sequence_ < b->sequence_;
+}
+
+void World::AttachToScene(GameObject* root) {
+    for (GameObject* o : SubtreeOf(root)) {
         o->inScene_ = true;
         o->prototype_ = false;
         objects_.push_back(o);
         for (const auto& c : o->components_) Register(*c);
-        for (Transform* child : o->transform().children()) stack.push_back(&child->gameObject());
     }
     Transform* parent = root->transform().parent();
     SetHierarchyActive(*root, parent ? parent->gameObject().activeInHierarchy() : true);
@@ -90,22 +113,7 @@ void World::MarkPrototype(GameObject* root) {
     for (Transform* child : root->transform().children()) MarkPrototype(&child->gameObject());
 }
 
-void World::DiscardDetached(GameObject* root) {
-    std::unordered_set<GameObject*> doomed;
-    std::vector<GameObject*> stack{root};
-    while (!stack.empty()) {
-        GameObject* o = stack.back();
-        stack.pop_back();
-        doomed.insert(o);
-        for (Transform* child : o->transform().children()) stack.push_back(&child->gameObject());
-    }
-    root->transform().SetParent(nullptr, false);
-    for (GameObject* o : doomed) {
-        o->transform_.parent_ = nullptr;
-        o->transform_.children_.clear();
-    }
-    std::erase_if(owned_, [&](const std::unique_ptr<GameObject>& o) { return doomed.count(o.get()) > 0; });
-}
+void World::DiscardDetached(GameObject* root) { FreeTree(root, SubtreeOf(root)); }
 
 Component* World::AddComponent(GameObject& object, const ComponentType& type) {
     std::unique_ptr<Component> c = type.create();
@@ -190,9 +198,7 @@ void World::RunPendingStarts() {
     std::vector<Component*> live;
     for (const Ref<Component>& r : batch)
         if (Component* c = r.get()) live.push_back(c);
-    std::stable_sort(live.begin(), live.end(), [](const Component* a, const Component* b) {
-        return a->order_ != b->order_ ? a->order_ < b->order_ : a->sequence_ < b->sequence_;
-    });
+    std::stable_sort(live.begin(), live.end(), RunsBefore);
     for (Component* c : live) {
         if (!Ref<Component>(c)) continue;
         c->startQueued_ = false;
@@ -208,9 +214,7 @@ void World::RunPhase(int phase) {
     if (!pending.empty()) {
         list.insert(list.end(), pending.begin(), pending.end());
         pending.clear();
-        std::stable_sort(list.begin(), list.end(), [](const Component* a, const Component* b) {
-            return a->order_ != b->order_ ? a->order_ < b->order_ : a->sequence_ < b->sequence_;
-        });
+        std::stable_sort(list.begin(), list.end(), RunsBefore);
     }
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
@@ -317,14 +321,7 @@ void World::DestroyQueued() {
 }
 
 void World::DestroyNow(GameObject* root, bool callbacks) {
-    std::vector<GameObject*> tree;
-    std::vector<GameObject*> stack{root};
-    while (!stack.empty()) {
-        GameObject* o = stack.back();
-        stack.pop_back();
-        tree.push_back(o);
-        for (Transform* child : o->transform().children()) stack.push_back(&child->gameObject());
-    }
+    const std::vector<GameObject*> tree = SubtreeOf(root);
     std::vector<Ref<Component>> comps;
     for (GameObject* o : tree)
         for (const auto& c : o->components_) comps.push_back(c.get());
@@ -349,13 +346,7 @@ void World::DestroyNow(GameObject* root, bool callbacks) {
     for (auto& list : pendingPhase_) std::erase_if(list, [&](Component* c) { return dead.count(c) > 0; });
     std::erase_if(objects_, [&](GameObject* o) { return deadObjects.count(o) > 0; });
     std::erase(destroyQueue_, root);
-    root->transform().SetParent(nullptr, false);
-    // Unlink the whole tree first: objects are freed in any order.
-    for (GameObject* o : tree) {
-        o->transform_.parent_ = nullptr;
-        o->transform_.children_.clear();
-    }
-    std::erase_if(owned_, [&](const std::unique_ptr<GameObject>& o) { return deadObjects.count(o.get()) > 0; });
+    FreeTree(root, tree);
 }
 
 void World::UnloadScene(bool keepPersistent) {
@@ -454,23 +445,24 @@ CloneContext World::CloneTree(const GameObject& original, Transform* parent, Gam
     return ctx;
 }
 
-GameObject* World::Instantiate(const GameObject& original, Transform* parent) {
+GameObject* World::CloneForScene(const GameObject& original, Transform* parent) {
     MakeCurrent();
     GameObject* copy = nullptr;
     CloneTree(original, nullptr, copy);
     if (!original.prototype_) copy->name = original.name + "(Clone)";
     if (parent) copy->transform().SetParent(parent, false);
+    return copy;
+}
+
+GameObject* World::Instantiate(const GameObject& original, Transform* parent) {
+    GameObject* copy = CloneForScene(original, parent);
     AttachToScene(copy);
     return copy;
 }
 
 GameObject* World::Instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
                                Transform* parent) {
-    MakeCurrent();
-    GameObject* copy = nullptr;
-    CloneTree(original, nullptr, copy);
-    if (!original.prototype_) copy->name = original.name + "(Clone)";
-    if (parent) copy->transform().SetParent(parent, false);
+    GameObject* copy = CloneForScene(original, parent);
     copy->transform().setPositionAndRotation(position, rotation);
     AttachToScene(copy);
     return copy;

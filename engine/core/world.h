@@ -128,6 +128,14 @@ private:
     void SweepRoutines();
     void DestroyQueued();
     void DestroyNow(GameObject* object, bool callbacks);
+    // Every object of the tree under root, root first.
+    static std::vector<GameObject*> SubtreeOf(GameObject* root);
+    // Takes the tree out of its parent and frees it.
+    void FreeTree(GameObject* root, const std::vector<GameObject*>& tree);
+    // A detached copy of original for Instantiate, named and parented.
+    GameObject* CloneForScene(const GameObject& original, Transform* parent);
+    // Phase order: the declared execution order, then creation order.
+    static bool RunsBefore(const Component* a, const Component* b);
     void Register(Component& c);
     std::vector<WorldSystem*> SortedSystems() const;
     template <class F> void ForSystems(F f);
