@@ -1,8 +1,6 @@
 // Per-world set-up shared by the game, the tests and the benchmarks.
 #include "engine/app/startup.h"
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "engine/assets/scene_loader.h"
@@ -34,16 +32,14 @@ bool StartWorld(World& world, const AppOptions& options, std::string& error) {
     Input& input = world.GetSystem<Input>();
     if (!input.LoadConfig(options.contentDir + "/input.json", error)) return false;
     if (!options.inputScript.empty()) {
-        std::ifstream in(options.inputScript, std::ios::binary);
-        if (!in) {
+        std::string text;
+        if (!SceneLoader::ReadFile(options.inputScript, text)) {
             error = "'" + options.inputScript + "': cannot read the input script";
             return false;
         }
-        std::ostringstream ss;
-        ss << in.rdbuf();
         Json doc;
         std::vector<ScriptedInput::Step> steps;
-        if (!SceneLoader::ParseJson(ss.str(), options.inputScript, doc, error) ||
+        if (!SceneLoader::ParseJson(text, options.inputScript, doc, error) ||
             !ScriptedInput::Parse(doc, options.inputScript, steps, error))
             return false;
         input.script().SetSteps(std::move(steps));

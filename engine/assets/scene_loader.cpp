@@ -24,15 +24,6 @@ public:
     std::vector<std::string> loading;  // to catch a template that contains itself
 };
 
-bool ReadFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return true;
-}
-
 const char* const kNodeKeys[] = {"name", "tag", "layer", "active", "static", "persistent", "transform",
                                  "components", "children", "template", "overrides"};
 const char* const kComponentReserved[] = {"type", "enabled"};
@@ -240,6 +231,15 @@ bool ResolveRefs(World& world, LoadContext& ctx, const std::vector<GameObject*>&
 
 }  // namespace
 
+bool SceneLoader::ReadFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+    return true;
+}
+
 bool SceneLoader::ValidName(const std::string& name) {
     if (name.empty() || name.size() > 128) return false;
     for (char c : name)
@@ -335,12 +335,26 @@ bool SceneLoader::LoadSceneFile(World& world, const std::string& path, std::stri
     return LoadSceneText(world, text, path, error);
 }
 
-bool SceneLoader::LoadScene(World& world, const std::string& name, std::string& error) {
+bool SceneLoader::StageScene(World& world, const std::string& name, Staged& out, std::string& error) {
     if (!ValidName(name)) {
         error = "'" + name + "' is not a scene name (letters, digits, '_', '-' and spaces)";
         return false;
     }
-    return LoadSceneFile(world, world.contentDir + "/scenes/" + name + ".json", error);
+    const std::string path = world.contentDir + "/scenes/" + name + ".json";
+    std::string text;
+    if (!ReadFile(path, text)) {
+        error = "'" + path + "': cannot read the scene file";
+        return false;
+    }
+    Json doc;
+    return ParseJson(text, path, doc, error) && Stage(world, doc, path, out, error);
+}
+
+bool SceneLoader::LoadScene(World& world, const std::string& name, std::string& error) {
+    Staged staged;
+    if (!StageScene(world, name, staged, error)) return false;
+    Commit(world, staged);
+    return true;
 }
 
 GameObject* SceneLoader::TemplatePrototype(World& world, const std::string& name, std::string& error) {

@@ -47,6 +47,10 @@ public:
     // A scene or template name is letters, digits, '_', '-' and spaces: never a path.
     static bool ValidName(const std::string& name);
     static bool ParseJson(const std::string& text, const std::string& label, Json& out, std::string& error);
+    // The whole file at path; false when it cannot be read.
+    static bool ReadFile(const std::string& path, std::string& text);
+    // Reads and stages contentDir/scenes/NAME.json (see Stage).
+    static bool StageScene(World& world, const std::string& name, Staged& out, std::string& error);
 };
 
 // Scene-wide settings under "settings": each engine system registers its key.

@@ -1,9 +1,6 @@
 // Switching scenes: the new one is read completely before the old one goes.
 #include "engine/assets/scene_manager.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "engine/assets/registry.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/core/log.h"
@@ -15,22 +12,8 @@ void SceneManager::LoadScene(const std::string& name) { World::current().GetSyst
 std::string SceneManager::ActiveSceneName() { return World::current().GetSystem<SceneManager>().activeScene(); }
 
 bool SceneManager::LoadNow(const std::string& name, std::string& error) {
-    if (!SceneLoader::ValidName(name)) {
-        error = "'" + name + "' is not a scene name (letters, digits, '_', '-' and spaces)";
-        return false;
-    }
-    const std::string path = world_.contentDir + "/scenes/" + name + ".json";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "'" + path + "': cannot read the scene file";
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    Json doc;
-    if (!SceneLoader::ParseJson(text.str(), path, doc, error)) return false;
     SceneLoader::Staged staged;
-    if (!SceneLoader::Stage(world_, doc, path, staged, error)) return false;
+    if (!SceneLoader::StageScene(world_, name, staged, error)) return false;
     world_.UnloadScene(true);
     active_ = name;
     SceneLoader::Commit(world_, staged);

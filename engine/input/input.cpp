@@ -2,8 +2,6 @@
 #include "engine/input/input.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "engine/assets/scene_loader.h"
 #include "engine/core/log.h"
@@ -104,15 +102,13 @@ bool Input::GetButtonDown(const std::string& name) { return Current().buttonDown
 bool Input::GetButtonUp(const std::string& name) { return Current().buttonUp(name); }
 
 bool Input::LoadConfig(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!SceneLoader::ReadFile(path, text)) {
         error = "'" + path + "': cannot read the input configuration";
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
     Json doc;
-    if (!SceneLoader::ParseJson(ss.str(), path, doc, error)) return false;
+    if (!SceneLoader::ParseJson(text, path, doc, error)) return false;
     return LoadConfigJson(doc, path, error);
 }
 
