@@ -1,8 +1,13 @@
 # Helpers shared by every target of our own.
 
-# Our own code builds warning-free.
+# Our own code builds warning-free; the presets and CI make warnings errors. A plain build
+# leaves them warnings: newer or older compilers find false ones at other optimisation levels.
+option(QUILL_WERROR "Treat warnings in our own code as errors" OFF)
 function(quill_target target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(QUILL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # The modules NAME... and everything they depend on.

@@ -1,23 +1,13 @@
 // Clip sampling and the clip file reader.
 #include "engine/anim/clip.h"
 
+#include "engine/assets/content_file.h"
 #include "engine/core/log.h"
 
 #include <algorithm>
-#include <cctype>
-#include <fstream>
-#include <sstream>
 
 namespace quill {
 namespace {
-
-bool ValidAssetName(const std::string& name) {
-    if (name.empty() || name.front() == '/' || name.back() == '/') return false;
-    if (name.find("..") != std::string::npos || name.find("//") != std::string::npos) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ' ' || c == '/';
-    });
-}
 
 // Catmull-Rom slope at key i (per second); ends are flat unless the clip loops seamlessly.
 Vector4 Slope(const std::vector<ClipKey>& k, size_t i, float length, bool wraps) {
@@ -74,20 +64,12 @@ Vector4 ClipTrack::Sample(float t, float length, bool loop) const {
 
 bool ReadAnimFile(const std::string& name, const std::string& suffix, const std::string& contentDir,
                   std::string& path, std::string& text, std::string& error) {
-    if (!ValidAssetName(name)) {
-        error = "bad animation asset name '" + name + "' (letters, digits, '_', '-', ' ' and '/' between folders)";
+    if (!ValidAssetName(name, AssetNaming::Folders)) {
+        error = "bad animation asset name '" + ShortText(name) + "' (letters, digits, '_', '-', '.', ' ' and '/' between folders)";
         return false;
     }
     path = contentDir + "/anim/" + name + "." + suffix + ".json";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "'" + path + "': cannot open the " + suffix + " file";
-        return false;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
+    return ReadContentFile(path, text, error, (suffix + " file").c_str());
 }
 
 namespace {
@@ -102,8 +84,7 @@ struct ClipReader {
     }
 
     bool Number(const Json& v, float& out, const std::string& where, const char* what) {
-        if (!v.is_number()) return Fail(where, std::string("expected ") + what + ", got " + v.dump());
-        out = v.get<float>();
+        if (!JsonToFloat(v, out)) return Fail(where, std::string("expected ") + what + ", got " + ShortValue(v));
         return true;
     }
 
@@ -125,18 +106,18 @@ struct ClipReader {
     }
 
     bool Track(const Json& j, float length, bool relative, ClipTrack& track, const std::string& where) {
-        if (!j.is_object()) return Fail(where, "expected an object, got " + j.dump());
+        if (!j.is_object()) return Fail(where, "expected an object, got " + ShortValue(j));
         for (auto it = j.begin(); it != j.end(); ++it)
             if (it.key() != "path" && it.key() != "property" && it.key() != "interpolation" && it.key() != "keys" &&
                 it.key() != "relative")
-                return Fail(where, "unknown key \"" + it.key() + "\"");
+                return Fail(where, "unknown key \"" + ShortText(it.key()) + "\"");
         track.relative = relative;
         if (j.contains("relative")) {
             if (!j["relative"].is_boolean()) return Fail(where, "\"relative\" must be true or false");
             track.relative = j["relative"].get<bool>();
         }
         if (j.contains("path")) {
-            if (!j["path"].is_string()) return Fail(where, "\"path\" must be a string, got " + j["path"].dump());
+            if (!j["path"].is_string()) return Fail(where, "\"path\" must be a string, got " + ShortValue(j["path"]));
             track.path = j["path"].get<std::string>();
         }
         if (!j.contains("property") || !j["property"].is_string())
@@ -148,7 +129,7 @@ struct ClipReader {
             if (s == "linear") track.interpolation = Interpolation::Linear;
             else if (s == "smooth") track.interpolation = Interpolation::Smooth;
             else if (s == "constant") track.interpolation = Interpolation::Constant;
-            else return Fail(where, "interpolation " + i.dump() + " is not \"linear\", \"smooth\" or \"constant\"");
+            else return Fail(where, "interpolation " + ShortValue(i) + " is not \"linear\", \"smooth\" or \"constant\"");
         }
         if (!j.contains("keys") || !j["keys"].is_array() || j["keys"].empty())
             return Fail(where, "needs \"keys\": a list of [time, values...]");
@@ -158,10 +139,10 @@ struct ClipReader {
             const std::string at = where + ", key " + std::to_string(k);
             const Json& key = keys[k];
             if (!key.is_array() || key.size() < 2 || key.size() > 5)
-                return Fail(at, "expected [time, value...] with 1 to 4 values, got " + key.dump());
+                return Fail(at, "expected [time, value...] with 1 to 4 values, got " + ShortValue(key));
             const int width = int(key.size()) - 1;
             if (fixedWidth && width != fixedWidth)
-                return Fail(at, "a " + track.PropertyName() + " key is [time, x, y, z], got " + key.dump());
+                return Fail(at, "a " + track.PropertyName() + " key is [time, x, y, z], got " + ShortValue(key));
             if (k == 0) track.width = width;
             else if (width != track.width)
                 return Fail(at, "has " + std::to_string(width) + " values where the first key has " +
@@ -181,10 +162,10 @@ struct ClipReader {
     }
 
     bool Event(const Json& j, float length, ClipEvent& ev, const std::string& where) {
-        if (!j.is_object()) return Fail(where, "expected an object, got " + j.dump());
+        if (!j.is_object()) return Fail(where, "expected an object, got " + ShortValue(j));
         for (auto it = j.begin(); it != j.end(); ++it)
             if (it.key() != "time" && it.key() != "function" && it.key() != "argument")
-                return Fail(where, "unknown key \"" + it.key() + "\"");
+                return Fail(where, "unknown key \"" + ShortText(it.key()) + "\"");
         if (!j.contains("time")) return Fail(where, "needs a \"time\" in seconds");
         if (!Number(j["time"], ev.time, where, "a time in seconds")) return false;
         if (ev.time < 0 || ev.time > length + 1e-4f)
@@ -195,9 +176,10 @@ struct ClipReader {
         ev.function = j["function"].get<std::string>();
         if (j.contains("argument")) {
             const Json& a = j["argument"];
-            if (a.is_number()) ev.argument = a.get<float>();
+            float f;
+            if (JsonToFloat(a, f)) ev.argument = f;
             else if (a.is_string()) ev.argument = a.get<std::string>();
-            else return Fail(where, "argument must be a number or a string, got " + a.dump());
+            else return Fail(where, "argument must be a number or a string, got " + ShortValue(a));
         }
         return true;
     }
@@ -208,12 +190,7 @@ struct ClipReader {
 std::shared_ptr<const AnimationClip> AnimationClip::Parse(const std::string& text, const std::string& label,
                                                           const std::string& name, std::string& error) {
     Json doc;
-    try {
-        doc = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        error = "'" + label + "': not valid JSON (" + e.what() + ")";
-        return nullptr;
-    }
+    if (!ParseContentJson(text, label, doc, error)) return nullptr;
     ClipReader r{label, error};
     if (!doc.is_object()) {
         r.Fail("", "a clip file holds one object");
@@ -225,7 +202,7 @@ std::shared_ptr<const AnimationClip> AnimationClip::Parse(const std::string& tex
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "length" && it.key() != "loop" && it.key() != "relative" && it.key() != "tracks" &&
             it.key() != "events") {
-            r.Fail("", "unknown key \"" + it.key() + "\"");
+            r.Fail("", "unknown key \"" + ShortText(it.key()) + "\"");
             return nullptr;
         }
     if (!doc.contains("length")) {
@@ -239,7 +216,7 @@ std::shared_ptr<const AnimationClip> AnimationClip::Parse(const std::string& tex
     }
     if (doc.contains("loop")) {
         if (!doc["loop"].is_boolean()) {
-            r.Fail("loop", "expected true or false, got " + doc["loop"].dump());
+            r.Fail("loop", "expected true or false, got " + ShortValue(doc["loop"]));
             return nullptr;
         }
         clip->loop = doc["loop"].get<bool>();
@@ -247,7 +224,7 @@ std::shared_ptr<const AnimationClip> AnimationClip::Parse(const std::string& tex
     bool relative = false;
     if (doc.contains("relative")) {
         if (!doc["relative"].is_boolean()) {
-            r.Fail("relative", "expected true or false, got " + doc["relative"].dump());
+            r.Fail("relative", "expected true or false, got " + ShortValue(doc["relative"]));
             return nullptr;
         }
         relative = doc["relative"].get<bool>();
@@ -262,8 +239,8 @@ std::shared_ptr<const AnimationClip> AnimationClip::Parse(const std::string& tex
             ClipTrack track;
             std::string where = "track " + std::to_string(i);
             if (tracks[i].is_object() && tracks[i].contains("property") && tracks[i]["property"].is_string())
-                where += " (" + tracks[i].value("path", std::string()) + " " +
-                         tracks[i]["property"].get<std::string>() + ")";
+                where += " (" + ShortText(StringOr(tracks[i], "path", "")) + " " +
+                         ShortText(tracks[i]["property"].get<std::string>()) + ")";
             if (!r.Track(tracks[i], clip->length, relative, track, where)) return nullptr;
             for (const ClipTrack& other : clip->tracks)
                 if (other.path == track.path && other.PropertyName() == track.PropertyName()) {

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
+
+#include "engine/assets/content_file.h"
 
 namespace quill {
 
@@ -33,31 +36,28 @@ struct ControllerReader {
         return false;
     }
 
-    bool Keys(const Json& j, std::initializer_list<const char*> allowed, const std::string& where) {
-        if (!j.is_object()) return Fail(where, "expected an object, got " + j.dump());
-        for (auto it = j.begin(); it != j.end(); ++it)
-            if (std::none_of(allowed.begin(), allowed.end(), [&](const char* k) { return it.key() == k; }))
-                return Fail(where, "unknown key \"" + it.key() + "\"");
+    bool Keys(const Json& j, std::initializer_list<std::string_view> allowed, const std::string& where) {
+        if (!j.is_object()) return Fail(where, "expected an object, got " + ShortValue(j));
+        if (const std::string k = UnknownKey(j, allowed); !k.empty()) return Fail(where, "unknown key \"" + ShortText(k) + "\"");
         return true;
     }
 
     bool Str(const Json& j, const char* key, std::string& out, const std::string& where, bool required) {
         if (!j.contains(key)) return required ? Fail(where, std::string("needs a \"") + key + "\"") : true;
-        if (!j[key].is_string()) return Fail(where, std::string("\"") + key + "\" must be a string, got " + j[key].dump());
+        if (!j[key].is_string()) return Fail(where, std::string("\"") + key + "\" must be a string, got " + ShortValue(j[key]));
         out = j[key].get<std::string>();
         return true;
     }
 
     bool Num(const Json& j, const char* key, float& out, const std::string& where) {
         if (!j.contains(key)) return true;
-        if (!j[key].is_number()) return Fail(where, std::string("\"") + key + "\" must be a number, got " + j[key].dump());
-        out = j[key].get<float>();
+        if (!JsonToFloat(j[key], out)) return Fail(where, std::string("\"") + key + "\" must be a number, got " + ShortValue(j[key]));
         return true;
     }
 
     bool Bool(const Json& j, const char* key, bool& out, const std::string& where) {
         if (!j.contains(key)) return true;
-        if (!j[key].is_boolean()) return Fail(where, std::string("\"") + key + "\" must be true or false, got " + j[key].dump());
+        if (!j[key].is_boolean()) return Fail(where, std::string("\"") + key + "\" must be true or false, got " + ShortValue(j[key]));
         out = j[key].get<bool>();
         return true;
     }
@@ -86,15 +86,18 @@ struct ControllerReader {
         const Json& d = j["default"];
         switch (p.type) {
             case ParameterType::Float:
-                if (!d.is_number()) return Fail(where, "a Float default must be a number, got " + d.dump());
-                p.defaultFloat = d.get<float>();
+                if (!JsonToFloat(d, p.defaultFloat)) return Fail(where, "a Float default must be a number, got " + ShortValue(d));
                 break;
             case ParameterType::Int:
-                if (!d.is_number_integer()) return Fail(where, "an Int default must be a whole number, got " + d.dump());
-                p.defaultInt = d.get<int>();
+            {
+                long long n;
+                if (!d.is_number_integer() || !JsonToInt(d, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), n))
+                    return Fail(where, "an Int default must be a whole number that fits an int, got " + ShortValue(d));
+                p.defaultInt = int(n);
+            }
                 break;
             case ParameterType::Bool:
-                if (!d.is_boolean()) return Fail(where, "a Bool default must be true or false, got " + d.dump());
+                if (!d.is_boolean()) return Fail(where, "a Bool default must be true or false, got " + ShortValue(d));
                 p.defaultBool = d.get<bool>();
                 break;
             case ParameterType::Trigger: return Fail(where, "a Trigger has no default (it starts unset)");
@@ -225,12 +228,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const std::s
                                                                     const std::string& name,
                                                                     const std::string& contentDir, std::string& error) {
     Json doc;
-    try {
-        doc = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        error = "'" + label + "': not valid JSON (" + e.what() + ")";
-        return nullptr;
-    }
+    if (!ParseContentJson(text, label, doc, error)) return nullptr;
     ControllerReader r{label, contentDir, error};
     if (!r.Keys(doc, {"parameters", "layers"}, "")) return nullptr;
     auto c = std::make_shared<AnimatorController>();

@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "engine/assets/scene_loader.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 
@@ -31,19 +30,7 @@ void AddShutdownStep(ShutdownStep step) { Shutdowns().push_back(std::move(step))
 bool StartWorld(World& world, const AppOptions& options, std::string& error) {
     Input& input = world.GetSystem<Input>();
     if (!input.LoadConfig(options.contentDir + "/input.json", error)) return false;
-    if (!options.inputScript.empty()) {
-        std::string text;
-        if (!SceneLoader::ReadFile(options.inputScript, text)) {
-            error = "'" + options.inputScript + "': cannot read the input script";
-            return false;
-        }
-        Json doc;
-        std::vector<ScriptedInput::Step> steps;
-        if (!SceneLoader::ParseJson(text, options.inputScript, doc, error) ||
-            !ScriptedInput::Parse(doc, options.inputScript, steps, error))
-            return false;
-        input.script().SetSteps(std::move(steps));
-    }
+    if (!options.inputScript.empty() && !input.LoadScript(options.inputScript, error)) return false;
     for (const StartupStep& step : Steps())
         if (!step(world, options, error)) return false;
     return true;

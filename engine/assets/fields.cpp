@@ -2,6 +2,7 @@
 #include "engine/assets/fields.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace quill {
@@ -21,7 +22,7 @@ bool LoadContext::Fail(const std::string& what) {
 
 bool LoadFields(const std::vector<FieldInfo>& fields, void* owner, const Json& object, LoadContext& ctx,
                 std::span<const char* const> reserved) {
-    if (!object.is_object()) return ctx.Fail("expected an object, got " + object.dump());
+    if (!object.is_object()) return ctx.Fail("expected an object, got " + ShortValue(object));
     const std::string prefix = ctx.field;
     for (auto it = object.begin(); it != object.end(); ++it) {
         const std::string& key = it.key();
@@ -41,17 +42,26 @@ Json SaveFields(const std::vector<FieldInfo>& fields, const void* owner) {
     return out;
 }
 
-bool LoadNumber(double& out, const Json& v, LoadContext& ctx) {
-    if (!v.is_number()) return ctx.Fail("expected a number, got " + v.dump());
-    out = v.get<double>();
+bool LoadNumber(double& out, const Json& v, LoadContext& ctx, double limit) {
+    if (!v.is_number()) return ctx.Fail("expected a number, got " + ShortValue(v));
+    if (!JsonToDouble(v, out) || std::fabs(out) > limit) return ctx.Fail("the number " + ShortValue(v) + " is out of range");
+    return true;
+}
+
+bool LoadWhole(long long& out, long long lo, long long hi, const Json& v, LoadContext& ctx) {
+    double d;
+    if (!LoadNumber(d, v, ctx)) return false;
+    if (d != std::floor(d)) return ctx.Fail("expected a whole number, got " + ShortValue(v));
+    if (!JsonToInt(v, lo, hi, out))
+        return ctx.Fail("the number " + ShortValue(v) + " is out of range (" + std::to_string(lo) + ".." + std::to_string(hi) + ")");
     return true;
 }
 
 bool LoadFloats(float* out, size_t n, const Json& v, LoadContext& ctx, const char* what) {
-    if (!v.is_array() || v.size() != n) return ctx.Fail(std::string("expected ") + what + ", got " + v.dump());
+    if (!v.is_array() || v.size() != n) return ctx.Fail(std::string("expected ") + what + ", got " + ShortValue(v));
     for (size_t i = 0; i < n; ++i) {
-        if (!v[i].is_number()) return ctx.Fail(std::string("expected ") + what + ", got " + v.dump());
-        out[i] = v[i].get<float>();
+        if (!v[i].is_number()) return ctx.Fail(std::string("expected ") + what + ", got " + ShortValue(v));
+        if (!JsonToFloat(v[i], out[i])) return ctx.Fail("the number " + ShortValue(v[i]) + " is out of range");
     }
     return true;
 }
@@ -66,7 +76,7 @@ bool FieldCodec<Color>::Load(Color& out, const Json& v, LoadContext& ctx) {
             out = Color(byte(1), byte(3), byte(5), n == 9 ? byte(7) : 1.0f);
             return true;
         }
-        return ctx.Fail("expected a colour \"#rrggbb\" or [r, g, b, a], got " + v.dump());
+        return ctx.Fail("expected a colour \"#rrggbb\" or [r, g, b, a], got " + ShortValue(v));
     }
     if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
         float c[4] = {1, 1, 1, 1};
@@ -74,13 +84,13 @@ bool FieldCodec<Color>::Load(Color& out, const Json& v, LoadContext& ctx) {
         out = Color(c[0], c[1], c[2], c[3]);
         return true;
     }
-    return ctx.Fail("expected a colour \"#rrggbb\" or [r, g, b, a], got " + v.dump());
+    return ctx.Fail("expected a colour \"#rrggbb\" or [r, g, b, a], got " + ShortValue(v));
 }
 
 void DeferRef(LoadContext& ctx, const Json& v, std::function<bool(GameObject*, std::string&)> bind) {
     if (v.is_null()) return;
     if (!v.is_string()) {
-        ctx.Fail("expected a reference path such as \"Root/Child\", got " + v.dump());
+        ctx.Fail("expected a reference path such as \"Root/Child\", got " + ShortValue(v));
         return;
     }
     ctx.pendingRefs.push_back({v.get<std::string>(), ctx.Location(), std::move(bind)});

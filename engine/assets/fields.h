@@ -9,6 +9,7 @@
 
 #include <any>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <span>
@@ -17,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/assets/content_file.h"
 #include "engine/core/game_object.h"
 #include "engine/math/math.h"
 
@@ -160,7 +162,9 @@ Json SaveFields(const std::vector<FieldInfo>& fields, const void* owner);
 
 // --- codecs ----------------------------------------------------------------------------
 
-bool LoadNumber(double& out, const Json& v, LoadContext& ctx);
+// A finite number of magnitude at most limit; a whole number in lo..hi.
+bool LoadNumber(double& out, const Json& v, LoadContext& ctx, double limit = std::numeric_limits<double>::max());
+bool LoadWhole(long long& out, long long lo, long long hi, const Json& v, LoadContext& ctx);
 bool LoadFloats(float* out, size_t n, const Json& v, LoadContext& ctx, const char* what);
 
 template <class T>
@@ -168,16 +172,22 @@ template <class T>
 struct FieldCodec<T> {
     static bool Load(T& out, const Json& v, LoadContext& ctx) {
         if constexpr (std::is_same_v<T, bool>) {
-            if (!v.is_boolean()) return ctx.Fail("expected true or false, got " + v.dump());
+            if (!v.is_boolean()) return ctx.Fail("expected true or false, got " + ShortValue(v));
             out = v.get<bool>();
             return true;
         } else {
-            double d;
-            if (!LoadNumber(d, v, ctx)) return false;
             if constexpr (std::is_integral_v<T>) {
-                if (d != double(int64_t(d))) return ctx.Fail("expected a whole number, got " + v.dump());
+                long long n;
+                constexpr long long hi = std::numeric_limits<T>::max() > std::numeric_limits<long long>::max()
+                                             ? std::numeric_limits<long long>::max()
+                                             : (long long)std::numeric_limits<T>::max();
+                if (!LoadWhole(n, (long long)std::numeric_limits<T>::min(), hi, v, ctx)) return false;
+                out = T(n);
+            } else {
+                double d;
+                if (!LoadNumber(d, v, ctx, std::numeric_limits<T>::max())) return false;
+                out = T(d);
             }
-            out = T(d);
             return true;
         }
     }
@@ -187,7 +197,7 @@ struct FieldCodec<T> {
 
 template <> struct FieldCodec<std::string> {
     static bool Load(std::string& out, const Json& v, LoadContext& ctx) {
-        if (!v.is_string()) return ctx.Fail("expected a string, got " + v.dump());
+        if (!v.is_string()) return ctx.Fail("expected a string, got " + ShortValue(v));
         out = v.get<std::string>();
         return true;
     }
@@ -243,11 +253,15 @@ struct FieldCodec<E> {
                     if (v.get<std::string>() == names[i]) { out = E(i); return true; }
                 std::string all;
                 for (const char* n : names) all += std::string(all.empty() ? "" : ", ") + n;
-                return ctx.Fail("unknown value " + v.dump() + " (one of: " + all + ")");
+                return ctx.Fail("unknown value " + ShortValue(v) + " (one of: " + all + ")");
             }
         }
-        if (!v.is_number_integer()) return ctx.Fail("expected an enumeration value, got " + v.dump());
-        out = E(v.get<int>());
+        if (!v.is_number_integer()) return ctx.Fail("expected an enumeration value, got " + ShortValue(v));
+        long long hi = std::numeric_limits<int>::max();
+        if constexpr (requires { EnumNames<E>::names; }) hi = (long long)std::size(EnumNames<E>::names) - 1;
+        long long n;
+        if (!LoadWhole(n, 0, hi, v, ctx)) return false;
+        out = E(n);
         return true;
     }
     static Json Save(const E& e) {
@@ -262,7 +276,7 @@ struct FieldCodec<E> {
 
 template <class T> struct FieldCodec<std::vector<T>> {
     static bool Load(std::vector<T>& out, const Json& v, LoadContext& ctx) {
-        if (!v.is_array()) return ctx.Fail("expected a list, got " + v.dump());
+        if (!v.is_array()) return ctx.Fail("expected a list, got " + ShortValue(v));
         out.clear();
         out.resize(v.size());
         const std::string field = ctx.field;
@@ -290,7 +304,7 @@ template <class S>
     requires Describable<S> && (!std::is_base_of_v<Component, S>)
 struct FieldCodec<S> {
     static bool Load(S& out, const Json& v, LoadContext& ctx) {
-        if (!v.is_object()) return ctx.Fail("expected an object, got " + v.dump());
+        if (!v.is_object()) return ctx.Fail("expected an object, got " + ShortValue(v));
         const std::string field = ctx.field;
         const bool ok = LoadFields(FieldsOf<S>(), &out, v, ctx);
         if (ok) ctx.field = field;

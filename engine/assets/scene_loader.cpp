@@ -1,10 +1,9 @@
 // Reading scene and template files into staged object trees.
 #include "engine/assets/scene_loader.h"
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "engine/assets/content_file.h"
 #include "engine/assets/registry.h"
 #include "engine/core/log.h"
 
@@ -24,8 +23,8 @@ public:
     std::vector<std::string> loading;  // to catch a template that contains itself
 };
 
-const char* const kNodeKeys[] = {"name", "tag", "layer", "active", "static", "persistent", "transform",
-                                 "components", "children", "template", "overrides"};
+const std::initializer_list<std::string_view> kNodeKeys = {
+    "name", "tag", "layer", "active", "static", "persistent", "transform", "components", "children", "template", "overrides"};
 const char* const kComponentReserved[] = {"type", "enabled"};
 
 class NodeBuilder {
@@ -33,17 +32,13 @@ public:
     NodeBuilder(World& w, LoadContext& c) : world(w), ctx(c) {}
 
     GameObject* Build(const Json& node, Transform* parent, const std::string& parentPath) {
-        if (!node.is_object()) { ctx.Fail("an object entry must be a JSON object, got " + node.dump()); return nullptr; }
-        for (auto it = node.begin(); it != node.end(); ++it) {
-            bool known = false;
-            for (const char* k : kNodeKeys) known |= it.key() == k;
-            if (!known) {
-                ctx.objectPath = parentPath;
-                ctx.component.clear();
-                ctx.field = it.key();
-                ctx.Fail("unknown object key");
-                return nullptr;
-            }
+        if (!node.is_object()) { ctx.Fail("an object entry must be a JSON object, got " + ShortValue(node)); return nullptr; }
+        if (const std::string key = UnknownKey(node, kNodeKeys); !key.empty()) {
+            ctx.objectPath = parentPath;
+            ctx.component.clear();
+            ctx.field = ShortText(key);
+            ctx.Fail("unknown object key");
+            return nullptr;
         }
         GameObject* o = nullptr;
         std::string name;
@@ -149,7 +144,7 @@ private:
             ctx.component.clear();
             ctx.field.clear();
             if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-                return ctx.Fail("each component needs a \"type\" string, got " + c.dump());
+                return ctx.Fail("each component needs a \"type\" string, got " + ShortValue(c));
             const std::string typeName = c["type"].get<std::string>();
             ctx.component = typeName;
             const ComponentType* type = ComponentRegistry::Get().Find(typeName);
@@ -231,32 +226,6 @@ bool ResolveRefs(World& world, LoadContext& ctx, const std::vector<GameObject*>&
 
 }  // namespace
 
-bool SceneLoader::ReadFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return true;
-}
-
-bool SceneLoader::ValidName(const std::string& name) {
-    if (name.empty() || name.size() > 128) return false;
-    for (char c : name)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ' ')) return false;
-    return true;
-}
-
-bool SceneLoader::ParseJson(const std::string& text, const std::string& label, Json& out, std::string& error) {
-    try {
-        out = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        error = "'" + label + "': broken JSON: " + e.what();
-        return false;
-    }
-    return true;
-}
-
 bool SceneLoader::Stage(World& world, const Json& doc, const std::string& label, Staged& out, std::string& error) {
     LoadContext ctx;
     ctx.file = label;
@@ -319,7 +288,7 @@ void SceneLoader::Discard(World& world, Staged& staged) {
 
 bool SceneLoader::LoadSceneText(World& world, const std::string& text, const std::string& label, std::string& error) {
     Json doc;
-    if (!ParseJson(text, label, doc, error)) return false;
+    if (!ParseContentJson(text, label, doc, error)) return false;
     Staged staged;
     if (!Stage(world, doc, label, staged, error)) return false;
     Commit(world, staged);
@@ -328,26 +297,17 @@ bool SceneLoader::LoadSceneText(World& world, const std::string& text, const std
 
 bool SceneLoader::LoadSceneFile(World& world, const std::string& path, std::string& error) {
     std::string text;
-    if (!ReadFile(path, text)) {
-        error = "'" + path + "': cannot read the file";
-        return false;
-    }
-    return LoadSceneText(world, text, path, error);
+    return ReadContentFile(path, text, error) && LoadSceneText(world, text, path, error);
 }
 
 bool SceneLoader::StageScene(World& world, const std::string& name, Staged& out, std::string& error) {
-    if (!ValidName(name)) {
-        error = "'" + name + "' is not a scene name (letters, digits, '_', '-' and spaces)";
+    if (!ValidAssetName(name)) {
+        error = "'" + ShortText(name) + "' is not a scene name (letters, digits, '_', '-', '.' and spaces)";
         return false;
     }
     const std::string path = world.contentDir + "/scenes/" + name + ".json";
-    std::string text;
-    if (!ReadFile(path, text)) {
-        error = "'" + path + "': cannot read the scene file";
-        return false;
-    }
     Json doc;
-    return ParseJson(text, path, doc, error) && Stage(world, doc, path, out, error);
+    return ReadContentJson(path, doc, error, "scene file") && Stage(world, doc, path, out, error);
 }
 
 bool SceneLoader::LoadScene(World& world, const std::string& name, std::string& error) {
@@ -361,8 +321,8 @@ GameObject* SceneLoader::TemplatePrototype(World& world, const std::string& name
     TemplateCache& cache = world.GetSystem<TemplateCache>();
     if (auto it = cache.prototypes.find(name); it != cache.prototypes.end())
         if (GameObject* o = it->second.get()) return o;
-    if (!ValidName(name)) {
-        error = "'" + name + "' is not a template name";
+    if (!ValidAssetName(name)) {
+        error = "'" + ShortText(name) + "' is not a template name";
         return nullptr;
     }
     for (const std::string& l : cache.loading)
@@ -371,13 +331,8 @@ GameObject* SceneLoader::TemplatePrototype(World& world, const std::string& name
             return nullptr;
         }
     const std::string path = world.contentDir + "/templates/" + name + ".json";
-    std::string text;
-    if (!ReadFile(path, text)) {
-        error = "template '" + name + "': cannot read '" + path + "'";
-        return nullptr;
-    }
     Json doc;
-    if (!ParseJson(text, path, doc, error)) return nullptr;
+    if (!ReadContentJson(path, doc, error, "template file")) return nullptr;
     if (!doc.is_object() || doc.contains("objects") || doc.contains("settings")) {
         error = "'" + path + "': a template file is one object node";
         return nullptr;

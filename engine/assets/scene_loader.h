@@ -44,11 +44,6 @@ public:
     static GameObject* InstantiateTemplate(World& world, const std::string& name, const Vector3& position,
                                            const Quaternion& rotation, std::string& error);
 
-    // A scene or template name is letters, digits, '_', '-' and spaces: never a path.
-    static bool ValidName(const std::string& name);
-    static bool ParseJson(const std::string& text, const std::string& label, Json& out, std::string& error);
-    // The whole file at path; false when it cannot be read.
-    static bool ReadFile(const std::string& path, std::string& text);
     // Reads and stages contentDir/scenes/NAME.json (see Stage).
     static bool StageScene(World& world, const std::string& name, Staged& out, std::string& error);
 };

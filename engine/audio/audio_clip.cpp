@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "engine/assets/asset.h"
+#include "engine/assets/content_file.h"
 
 namespace quill {
 namespace fs = std::filesystem;
@@ -85,7 +85,7 @@ std::shared_ptr<AudioClip> DecodeWav(std::string_view bytes, const std::string& 
     if (!data) return fail("no data chunk");
     if (channels != 1 && channels != 2)
         return fail("has " + std::to_string(channels) + " channels; only mono and stereo are supported");
-    if (rate == 0) return fail("sample rate is 0");
+    if (rate == 0 || rate > 768000) return fail("sample rate " + std::to_string(rate) + " Hz is not one a sound can have");
     const bool isFloat = format == kFormatFloat;
     if (format != kFormatPcm && !isFloat) {
         std::ostringstream tag;
@@ -150,29 +150,22 @@ std::vector<std::string> SoundDirectories(const std::string& contentDir) {
 std::shared_ptr<const AudioClip> LoadAudioClip(const std::string& name, const std::string& contentDir,
                                                std::string& error) {
     // Names are relative paths inside the sound directories, never outside them.
-    const bool safe = !name.empty() && name[0] != '/' && name.find('\\') == std::string::npos &&
-                      ("/" + name + "/").find("/../") == std::string::npos;
-    if (!safe) {
-        error = "sound '" + name + "': not a valid clip name";
+    if (!ValidAssetName(name, AssetNaming::Folders)) {
+        error = "sound '" + ShortText(name) + "': not a valid clip name";
         return nullptr;
     }
     const std::string file = name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0 ? name : name + ".wav";
     std::string tried;
     for (const std::string& dir : SoundDirectories(contentDir)) {
-        const fs::path path = fs::path(dir) / file;
+        const std::string path = dir + "/" + file;
         std::error_code ec;
         if (!fs::is_regular_file(path, ec)) {
             tried += (tried.empty() ? "'" : ", '") + dir + "'";
             continue;
         }
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        if (!in) {
-            error = "'" + path.string() + "': cannot read the file";
-            return nullptr;
-        }
-        auto clip = DecodeWav(ss.str(), path.string(), error);
+        std::string bytes;
+        if (!ReadContentFile(path, bytes, error, "sound file")) return nullptr;
+        auto clip = DecodeWav(bytes, path, error);
         if (!clip) return nullptr;
         clip->name = name;
         return clip;

@@ -82,14 +82,17 @@ std::vector<GameObject*> World::SubtreeOf(GameObject* root) {
     return tree;
 }
 
-void World::FreeTree(GameObject* root, const std::vector<GameObject*>& tree) {
-    root->transform().SetParent(nullptr, false);
-    // Unlink the whole tree first: objects are freed in any order.
-    for (GameObject* o : tree) {
-        o->transform_.parent_ = nullptr;
-        o->transform_.children_.clear();
+void World::FreeTrees(const std::vector<GameObject*>& roots, const std::unordered_set<const GameObject*>& doomed) {
+    // Roots inside another doomed tree stay with it; the others leave their live parents.
+    for (GameObject* root : roots)
+        if (Transform* parent = root->transform().parent(); parent && !doomed.count(&parent->gameObject()))
+            root->transform().SetParent(nullptr, false);
+    // Unlink every tree first: objects are freed in any order.
+    for (const GameObject* o : doomed) {
+        GameObject* live = const_cast<GameObject*>(o);
+        live->transform_.parent_ = nullptr;
+        live->transform_.children_.clear();
     }
-    const std::unordered_set<const GameObject*> doomed(tree.begin(), tree.end());
     std::erase_if(owned_, [&](const std::unique_ptr<GameObject>& o) { return doomed.count(o.get()) > 0; });
 }
 
@@ -113,7 +116,10 @@ void World::MarkPrototype(GameObject* root) {
     for (Transform* child : root->transform().children()) MarkPrototype(&child->gameObject());
 }
 
-void World::DiscardDetached(GameObject* root) { FreeTree(root, SubtreeOf(root)); }
+void World::DiscardDetached(GameObject* root) {
+    const std::vector<GameObject*> tree = SubtreeOf(root);
+    FreeTrees({root}, std::unordered_set<const GameObject*>(tree.begin(), tree.end()));
+}
 
 Component* World::AddComponent(GameObject& object, const ComponentType& type) {
     std::unique_ptr<Component> c = type.create();
@@ -316,12 +322,24 @@ void World::DestroyQueued() {
         for (auto& list : pendingPhase_) std::erase(list, c);
         std::erase_if(o.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     }
+    std::vector<GameObject*> roots;
     for (const Ref<GameObject>& r : objects)
-        if (GameObject* o = r.get()) DestroyNow(o, true);
+        if (GameObject* o = r.get()) roots.push_back(o);
+    DestroyNow(roots, true);
 }
 
-void World::DestroyNow(GameObject* root, bool callbacks) {
-    const std::vector<GameObject*> tree = SubtreeOf(root);
+void World::DestroyNow(const std::vector<GameObject*>& roots, bool callbacks) {
+    // All trees in one pass over the world's lists, so destroying many roots (a scene
+    // unload) costs the size of the world once rather than once per root.
+    std::unordered_set<const GameObject*> doomed;
+    std::vector<GameObject*> tops, tree;
+    for (GameObject* root : roots) {
+        if (!root || doomed.count(root)) continue;
+        tops.push_back(root);
+        for (GameObject* o : SubtreeOf(root))
+            if (doomed.insert(o).second) tree.push_back(o);
+    }
+    if (tops.empty()) return;
     std::vector<Ref<Component>> comps;
     for (GameObject* o : tree)
         for (const auto& c : o->components_) comps.push_back(c.get());
@@ -336,7 +354,6 @@ void World::DestroyNow(GameObject* root, bool callbacks) {
         CancelInvoke(*c, nullptr);
     }
     std::unordered_set<const Component*> dead;
-    std::unordered_set<const GameObject*> deadObjects(tree.begin(), tree.end());
     for (GameObject* o : tree)
         for (const auto& c : o->components_) {
             c->dying_ = true;
@@ -344,18 +361,17 @@ void World::DestroyNow(GameObject* root, bool callbacks) {
         }
     for (auto& list : phases_) std::erase_if(list, [&](Component* c) { return dead.count(c) > 0; });
     for (auto& list : pendingPhase_) std::erase_if(list, [&](Component* c) { return dead.count(c) > 0; });
-    std::erase_if(objects_, [&](GameObject* o) { return deadObjects.count(o) > 0; });
-    std::erase(destroyQueue_, root);
-    FreeTree(root, tree);
+    std::erase_if(objects_, [&](GameObject* o) { return doomed.count(o) > 0; });
+    std::erase_if(destroyQueue_, [&](GameObject* o) { return doomed.count(o) > 0; });
+    FreeTrees(tops, doomed);
 }
 
 void World::UnloadScene(bool keepPersistent) {
     MakeCurrent();
-    std::vector<Ref<GameObject>> roots;
+    std::vector<GameObject*> roots;
     for (GameObject* o : RootObjects())
         if (!(keepPersistent && o->persistent_)) roots.push_back(o);
-    for (const Ref<GameObject>& r : roots)
-        if (GameObject* o = r.get()) DestroyNow(o, true);
+    DestroyNow(roots, true);
     destroyQueue_.clear();
     componentDestroyQueue_.clear();
     SweepRoutines();

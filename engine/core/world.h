@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/assets/registry.h"
@@ -127,11 +128,12 @@ private:
     void FinishRoutine(RoutineEntry& entry);
     void SweepRoutines();
     void DestroyQueued();
-    void DestroyNow(GameObject* object, bool callbacks);
+    // Destroys the trees under roots (a root may lie inside another's tree).
+    void DestroyNow(const std::vector<GameObject*>& roots, bool callbacks);
     // Every object of the tree under root, root first.
     static std::vector<GameObject*> SubtreeOf(GameObject* root);
-    // Takes the tree out of its parent and frees it.
-    void FreeTree(GameObject* root, const std::vector<GameObject*>& tree);
+    // Takes the trees out of their live parents and frees every doomed object.
+    void FreeTrees(const std::vector<GameObject*>& roots, const std::unordered_set<const GameObject*>& doomed);
     // A detached copy of original for Instantiate, named and parented.
     GameObject* CloneForScene(const GameObject& original, Transform* parent);
     // Phase order: the declared execution order, then creation order.

@@ -2,8 +2,9 @@
 #include "engine/input/input.h"
 
 #include <cmath>
+#include <limits>
 
-#include "engine/assets/scene_loader.h"
+#include "engine/assets/content_file.h"
 #include "engine/core/log.h"
 
 namespace quill {
@@ -33,11 +34,11 @@ bool ScriptedInput::Parse(const Json& doc, const std::string& label, std::vector
             const std::string& k = it.key();
             const Json& v = it.value();
             if (k == "frame") {
-                if (!v.is_number_integer() || v.get<int64_t>() < 1) return fail(i, "\"frame\" is a whole number from 1");
-                step.frame = v.get<int64_t>();
+                long long frame;
+                if (!JsonToInt(v, 1, std::numeric_limits<int64_t>::max(), frame)) return fail(i, "\"frame\" is a whole number from 1");
+                step.frame = frame;
             } else if (k == "time") {
-                if (!v.is_number() || v.get<double>() < 0) return fail(i, "\"time\" is seconds >= 0");
-                step.time = v.get<double>();
+                if (!JsonToDouble(v, step.time) || step.time < 0) return fail(i, "\"time\" is seconds >= 0");
             } else if (k == "hold" || k == "release" || k == "press") {
                 if (!v.is_array()) return fail(i, "\"" + k + "\" is a list of button names");
                 auto& list = k == "hold" ? step.hold : k == "release" ? step.release : step.press;
@@ -48,11 +49,11 @@ bool ScriptedInput::Parse(const Json& doc, const std::string& label, std::vector
             } else if (k == "axes") {
                 if (!v.is_object()) return fail(i, "\"axes\" maps axis names to values");
                 for (auto a = v.begin(); a != v.end(); ++a) {
-                    if (!a.value().is_number()) return fail(i, "axis '" + a.key() + "' needs a number");
-                    step.axes[a.key()] = a.value().get<float>();
+                    if (!JsonToFloat(a.value(), step.axes[a.key()]))
+                        return fail(i, "axis '" + ShortText(a.key()) + "' needs a number, got " + ShortValue(a.value()));
                 }
             } else {
-                return fail(i, "unknown key '" + k + "'");
+                return fail(i, "unknown key '" + ShortText(k) + "'");
             }
         }
         if ((step.frame < 0) == (step.time < 0)) return fail(i, "give exactly one of \"frame\" and \"time\"");
@@ -102,14 +103,8 @@ bool Input::GetButtonDown(const std::string& name) { return Current().buttonDown
 bool Input::GetButtonUp(const std::string& name) { return Current().buttonUp(name); }
 
 bool Input::LoadConfig(const std::string& path, std::string& error) {
-    std::string text;
-    if (!SceneLoader::ReadFile(path, text)) {
-        error = "'" + path + "': cannot read the input configuration";
-        return false;
-    }
     Json doc;
-    if (!SceneLoader::ParseJson(text, path, doc, error)) return false;
-    return LoadConfigJson(doc, path, error);
+    return ReadContentJson(path, doc, error, "input configuration") && LoadConfigJson(doc, path, error);
 }
 
 bool Input::LoadConfigJson(const Json& doc, const std::string& label, std::string& error) {
@@ -123,22 +118,26 @@ bool Input::LoadConfigJson(const Json& doc, const std::string& label, std::strin
     for (auto it = doc["axes"].begin(); it != doc["axes"].end(); ++it) {
         AxisSettings s;
         const Json& a = it.value();
-        if (!a.is_object()) {
-            error = "'" + label + "': axis '" + it.key() + "' must be an object";
+        auto fail = [&](const std::string& what) {
+            error = "'" + label + "': axis '" + ShortText(it.key()) + "', " + what;
             return false;
-        }
+        };
+        if (!a.is_object()) return fail("must be an object");
         auto num = [&](const char* key, float& out) {
             if (!a.contains(key)) return true;
-            if (!a[key].is_number()) {
-                error = "'" + label + "': axis '" + it.key() + "', \"" + key + "\" must be a number";
-                return false;
-            }
-            out = a[key].get<float>();
+            if (!JsonToFloat(a[key], out) || out < 0)
+                return fail("\"" + std::string(key) + "\" must be a number >= 0, got " + ShortValue(a[key]));
             return true;
         };
-        if (!num("sensitivity", s.sensitivity) || !num("gravity", s.gravity) || !num("dead", s.dead)) return false;
-        if (a.contains("snap")) s.snap = a["snap"].is_boolean() && a["snap"].get<bool>();
-        if (a.contains("smoothed")) s.smoothed = a["smoothed"].is_boolean() && a["smoothed"].get<bool>();
+        auto flag = [&](const char* key, bool& out) {
+            if (!a.contains(key)) return true;
+            if (!a[key].is_boolean()) return fail("\"" + std::string(key) + "\" must be true or false, got " + ShortValue(a[key]));
+            out = a[key].get<bool>();
+            return true;
+        };
+        if (!num("sensitivity", s.sensitivity) || !num("gravity", s.gravity) || !num("dead", s.dead) ||
+            !flag("snap", s.snap) || !flag("smoothed", s.smoothed))
+            return false;
         axes[it.key()] = s;
     }
     for (auto it = doc["buttons"].begin(); it != doc["buttons"].end(); ++it) buttons[it.key()] = true;
@@ -146,6 +145,27 @@ bool Input::LoadConfigJson(const Json& doc, const std::string& label, std::strin
     axisSettings_ = std::move(axes);
     buttonNames_ = std::move(buttons);
     configured_ = true;
+    return true;
+}
+
+bool Input::LoadScript(const std::string& path, std::string& error) {
+    Json doc;
+    std::vector<ScriptedInput::Step> steps;
+    if (!ReadContentJson(path, doc, error, "input script") || !ScriptedInput::Parse(doc, path, steps, error)) return false;
+    // A misspelt name would play as nothing at all: every name must be one input.json declares.
+    for (size_t i = 0; i < steps.size(); ++i) {
+        auto unknown = [&](const char* kind, const std::string& name) {
+            error = "'" + path + "': step " + std::to_string(i) + ": unknown " + kind + " '" + ShortText(name) +
+                    "' (not in input.json)";
+            return false;
+        };
+        for (const auto* list : {&steps[i].hold, &steps[i].release, &steps[i].press})
+            for (const std::string& n : *list)
+                if (!IsButton(n)) return unknown("button", n);
+        for (const auto& [n, v] : steps[i].axes)
+            if (!IsAxis(n)) return unknown("axis", n);
+    }
+    script_->SetSteps(std::move(steps));
     return true;
 }
 

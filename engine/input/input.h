@@ -96,6 +96,8 @@ public:
     // Reads the names and bindings (content/input.json); false with error when broken.
     bool LoadConfig(const std::string& path, std::string& error);
     bool LoadConfigJson(const Json& doc, const std::string& label, std::string& error);
+    // Reads an input script (--input FILE) whose names input.json declares; false with error.
+    bool LoadScript(const std::string& path, std::string& error);
     const Json& config() const { return config_; }
     bool IsAxis(const std::string& name) const { return axisSettings_.count(name) > 0; }
     bool IsButton(const std::string& name) const;

@@ -3,14 +3,19 @@
 
 #include <Recast.h>
 #include <DetourAlloc.h>
+#include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+
+#include "engine/assets/content_file.h"
 
 namespace quill {
 
@@ -70,15 +75,24 @@ bool BakeNavData(const NavGeometry& geometry, const NavSettings& s, std::vector<
     cfg.maxVertsPerPoly = 6;
     cfg.detailSampleDist = 6 * cfg.cs;
     cfg.detailSampleMaxError = 1 * cfg.ch;
+    for (const Vector3& v : geometry.vertices)
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+            error = "a static collider has a vertex beyond the number range (a huge scale or position?)";
+            return false;
+        }
     rcCalcBounds(verts, nverts, cfg.bmin, cfg.bmax);
+    // The cell counts in double first: Recast's own int conversion overflows on huge levels.
+    const double cellsX = (double(cfg.bmax[0]) - cfg.bmin[0]) / cfg.cs + 0.5;
+    const double cellsZ = (double(cfg.bmax[2]) - cfg.bmin[2]) / cfg.cs + 0.5;
+    if (!(cellsX * cellsZ <= 40'000'000.0) || !(cellsX < 1e8) || !(cellsZ < 1e8)) {
+        char cells[64];
+        std::snprintf(cells, sizeof cells, "%.4g x %.4g", cellsX, cellsZ);
+        error = "the level is too large for cell size " + FormatNumber(s.cellSize) + " (" + cells + " cells)";
+        return false;
+    }
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
     stats.gridWidth = cfg.width;
     stats.gridHeight = cfg.height;
-    if (int64_t(cfg.width) * cfg.height > 40'000'000) {
-        error = "the level is too large for cell size " + FormatNumber(s.cellSize) + " (" + std::to_string(cfg.width) +
-                " x " + std::to_string(cfg.height) + " cells)";
-        return false;
-    }
 
     rcContext ctx(false);
     std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
@@ -176,6 +190,92 @@ bool BakeNavData(const NavGeometry& geometry, const NavSettings& s, std::vector<
     return true;
 }
 
+// --- checking --------------------------------------------------------------------------
+
+std::string CheckNavData(const unsigned char* data, size_t size) {
+    if (size < sizeof(dtMeshHeader)) return "shorter than a tile header";
+    dtMeshHeader h;
+    std::memcpy(&h, data, sizeof h);
+    if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return "not Detour tile data of this version";
+    if (h.x != 0 || h.y != 0 || h.layer != 0) return "not a single tile";
+    constexpr int kMaxCount = 1 << 22;
+    for (int n : {h.polyCount, h.vertCount, h.maxLinkCount, h.detailMeshCount, h.detailVertCount, h.detailTriCount,
+                  h.bvNodeCount, h.offMeshConCount})
+        if (n < 0 || n > kMaxCount) return "a count is out of range";
+    if (h.polyCount == 0 || h.vertCount < 3 || h.maxLinkCount < 1) return "an empty tile";
+    // Baked meshes have no off-mesh links and one detail mesh per polygon.
+    if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount) return "off-mesh links are not supported";
+    if (h.detailMeshCount != h.polyCount) return "the detail meshes do not match the polygons";
+    const float header[] = {h.walkableHeight, h.walkableRadius, h.walkableClimb, h.bvQuantFactor};
+    for (float f : header)
+        if (!std::isfinite(f) || f < 0) return "a header value is out of range";
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(h.bmin[i]) || !std::isfinite(h.bmax[i]) || !(h.bmin[i] <= h.bmax[i]) ||
+            h.bmax[i] - h.bmin[i] > 1e6f)
+            return "the tile bounds are broken";
+    if (!(h.bmax[0] > h.bmin[0]) || !(h.bmax[2] > h.bmin[2])) return "the tile has no area";
+
+    // The sections in Detour's order, each padded to 4 bytes.
+    auto align = [](size_t n) { return (n + 3) & ~size_t(3); };
+    size_t at = align(sizeof(dtMeshHeader));
+    auto section = [&](size_t bytes) {
+        const size_t start = at;
+        at += align(bytes);
+        return start;
+    };
+    const size_t vertsAt = section(sizeof(float) * 3 * size_t(h.vertCount));
+    const size_t polysAt = section(sizeof(dtPoly) * size_t(h.polyCount));
+    section(sizeof(dtLink) * size_t(h.maxLinkCount));
+    const size_t detailMeshesAt = section(sizeof(dtPolyDetail) * size_t(h.detailMeshCount));
+    const size_t detailVertsAt = section(sizeof(float) * 3 * size_t(h.detailVertCount));
+    const size_t detailTrisAt = section(4 * size_t(h.detailTriCount));
+    const size_t bvAt = section(sizeof(dtBVNode) * size_t(h.bvNodeCount));
+    if (at != size) return "its size does not match its counts";
+
+    auto finite = [&](size_t offset, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            float f;
+            std::memcpy(&f, data + offset + i * sizeof f, sizeof f);
+            if (!std::isfinite(f)) return false;
+        }
+        return true;
+    };
+    if (!finite(vertsAt, 3 * size_t(h.vertCount)) || !finite(detailVertsAt, 3 * size_t(h.detailVertCount)))
+        return "a vertex is not a finite number";
+    for (int p = 0; p < h.polyCount; ++p) {
+        dtPoly poly;
+        std::memcpy(&poly, data + polysAt + size_t(p) * sizeof poly, sizeof poly);
+        if (poly.getType() != DT_POLYTYPE_GROUND) return "polygon " + std::to_string(p) + " is not a ground polygon";
+        if (poly.vertCount < 3 || poly.vertCount > DT_VERTS_PER_POLYGON)
+            return "polygon " + std::to_string(p) + " has " + std::to_string(poly.vertCount) + " corners";
+        for (int j = 0; j < poly.vertCount; ++j) {
+            if (poly.verts[j] >= h.vertCount) return "polygon " + std::to_string(p) + " names a missing vertex";
+            const unsigned short nei = poly.neis[j];
+            if (nei != 0 && !(nei & DT_EXT_LINK) && nei - 1 >= h.polyCount)
+                return "polygon " + std::to_string(p) + " names a missing neighbour";
+        }
+        dtPolyDetail detail;
+        std::memcpy(&detail, data + detailMeshesAt + size_t(p) * sizeof detail, sizeof detail);
+        if (size_t(detail.vertBase) + detail.vertCount > size_t(h.detailVertCount) ||
+            size_t(detail.triBase) + detail.triCount > size_t(h.detailTriCount))
+            return "the detail mesh of polygon " + std::to_string(p) + " runs past its data";
+        for (int t = 0; t < detail.triCount; ++t) {
+            const unsigned char* tri = data + detailTrisAt + (size_t(detail.triBase) + size_t(t)) * 4;
+            for (int k = 0; k < 3; ++k)
+                if (tri[k] >= poly.vertCount + detail.vertCount)
+                    return "the detail mesh of polygon " + std::to_string(p) + " names a missing vertex";
+        }
+    }
+    for (int n = 0; n < h.bvNodeCount; ++n) {
+        dtBVNode node;
+        std::memcpy(&node, data + bvAt + size_t(n) * sizeof node, sizeof node);
+        // Leaves name a polygon; inner nodes skip their subtree, which must end inside the tree.
+        if (node.i >= 0 ? node.i >= h.polyCount : node.i == INT_MIN || n + int64_t(-node.i) > h.bvNodeCount)
+            return "the bounding-volume tree is broken";
+    }
+    return {};
+}
+
 // --- cache -----------------------------------------------------------------------------
 
 namespace {
@@ -215,16 +315,19 @@ std::string NavCache::PathFor(uint64_t hash) {
 
 bool NavCache::Read(const std::string& path, uint64_t hash, std::vector<unsigned char>& data, std::string& why) {
     data.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
         why = "no cached mesh";
         return false;
     }
+    std::string bytes;
+    if (!ReadContentFile(path, bytes, why, "navigation cache")) return false;
     CacheHeader h{};
-    if (!in.read(reinterpret_cast<char*>(&h), sizeof h) || std::memcmp(h.magic, kMagic, 4) != 0) {
+    if (bytes.size() < sizeof h || std::memcmp(bytes.data(), kMagic, 4) != 0) {
         why = "'" + path + "' is not a baked navigation mesh";
         return false;
     }
+    std::memcpy(&h, bytes.data(), sizeof h);
     if (h.version != kCacheVersion || h.hash != hash) {
         why = "'" + path + "' was baked from other geometry or by another version";
         return false;
@@ -233,15 +336,19 @@ bool NavCache::Read(const std::string& path, uint64_t hash, std::vector<unsigned
         why = "'" + path + "' has a broken size";
         return false;
     }
-    data.resize(size_t(h.size));
-    if (!in.read(reinterpret_cast<char*>(data.data()), std::streamsize(h.size)) || in.peek() != EOF) {
-        data.clear();
+    if (bytes.size() - sizeof h != h.size) {
         why = "'" + path + "' is truncated or has trailing bytes";
         return false;
     }
+    data.assign(bytes.begin() + sizeof h, bytes.end());
     if (Fnv1a(data.data(), data.size()) != h.checksum) {
         data.clear();
         why = "'" + path + "' is corrupt (checksum mismatch)";
+        return false;
+    }
+    if (const std::string broken = CheckNavData(data.data(), data.size()); !broken.empty()) {
+        data.clear();
+        why = "'" + path + "' holds inconsistent navigation data (" + broken + ")";
         return false;
     }
     return true;

@@ -25,6 +25,11 @@ struct NavBakeStats {
 bool BakeNavData(const NavGeometry& geometry, const NavSettings& settings, std::vector<unsigned char>& data,
                  NavBakeStats& stats, std::string& error);
 
+// Checks single-tile Detour data the way Detour reads it (sizes, counts, every index and
+// neighbour, the bounding-volume tree), so inconsistent data never reaches Detour, which
+// trusts it. Empty when sound, else what is wrong.
+std::string CheckNavData(const unsigned char* data, size_t size);
+
 class NavCache {
 public:
     // $XDG_CACHE_HOME/quillomar/nav, else ~/.cache/quillomar/nav, unless overridden.

@@ -98,7 +98,7 @@ bool NavSystem::BakeScene() {
 }
 
 bool NavSystem::LoadData(std::vector<unsigned char>& data) {
-    if (data.size() < sizeof(dtMeshHeader)) return false;
+    if (!CheckNavData(data.data(), data.size()).empty()) return false;
     auto* copy = static_cast<unsigned char*>(dtAlloc(data.size(), DT_ALLOC_PERM));
     if (!copy) return false;
     std::copy(data.begin(), data.end(), copy);

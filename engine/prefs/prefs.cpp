@@ -1,7 +1,10 @@
 // The prefs store: an in-memory map in front of one SQLite table, written in batches.
 #include "engine/prefs/prefs.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -24,9 +27,10 @@ namespace {
 constexpr int kKindInt = 1;
 constexpr int kKindString = 2;
 
+// IF NOT EXISTS: another process starting on the same new store may create it first.
 // STRICT plus the checks let the integrity check catch a row we could never have written.
 constexpr const char* kCreateTable =
-    "CREATE TABLE kv("
+    "CREATE TABLE IF NOT EXISTS kv("
     " key TEXT PRIMARY KEY NOT NULL,"
     " kind INTEGER NOT NULL CHECK(kind IN (1, 2)),"
     " ival INTEGER CHECK(ival BETWEEN -2147483648 AND 2147483647),"
@@ -120,6 +124,30 @@ std::string Timestamp() {
 bool Exists(const fs::path& p) {
     std::error_code ec;
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
+}
+
+// Every process with the store open holds a shared flock on it (apart from SQLite's own
+// locks), so one that finds the file damaged sets it aside only when nobody else has it.
+// The descriptor is for the inode at path at the moment of locking; -1 when there is none.
+int LockShared(const std::string& path) {
+    for (int tries = 0; tries < 100; ++tries) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return -1;
+        struct stat locked{}, now{};
+        if (::flock(fd, LOCK_SH) == 0 && ::fstat(fd, &locked) == 0 && ::stat(path.c_str(), &now) == 0 &&
+            locked.st_dev == now.st_dev && locked.st_ino == now.st_ino)
+            return fd;
+        ::close(fd);  // set aside while we waited: lock the file now at path
+    }
+    return -1;
+}
+
+// True when no other process holds the store: our shared lock becomes exclusive.
+bool LockAlone(int fd) { return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+void Unlock(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
 }
 
 // Renames the store and its -wal/-shm companions to a fresh ".corrupt-<time>" name, so the
@@ -232,7 +260,12 @@ Prefs::Connection Prefs::Connect(const std::string& path, sqlite3** out,
 
         // Only now that the file is known to be ours do we write to it.
         std::string mode;
-        if ((rc = QueryText(db, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return error(rc);
+        // Switching to WAL needs the file to itself: a second process starting at the same
+        // moment holds it briefly, and SQLite does not wait for that on its own.
+        for (int tries = 0; (rc = QueryText(db, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK; ++tries) {
+            if (((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) || tries >= 200) return error(rc);
+            usleep(10000);
+        }
         if (mode != "wal")
             Log::Warning("prefs: '" + path + "' cannot use WAL (journal mode is " + mode +
                          "); saves stay durable but slower");
@@ -277,13 +310,24 @@ std::unique_ptr<Prefs> Prefs::Open(const std::string& path, std::string* error) 
     }
     if (fs::is_directory(path, ec)) return fail("it is a directory");
 
+    const bool existed = Exists(path);
+    int lock = LockShared(path);
     sqlite3* db = nullptr;
     std::map<std::string, Value> values;
     std::string why;
     Connection c = Connect(path, &db, &values, &why);
+    if (lock < 0 && c != Connection::Failed) lock = LockShared(path);
     if (c == Connection::Unusable) {
+        if (!LockAlone(lock)) {
+            const std::string held = lock < 0 ? "it cannot be locked" : "another process has it open";
+            Unlock(lock);
+            Log::Error("prefs: '" + path + "' is unusable (" + why + ") but " + held + "; left as it is");
+            return fail(why + "; " + held + ", so it was not set aside");
+        }
         std::string aside, move_error;
-        if (!SetAside(path, &aside, &move_error)) {
+        const bool moved = SetAside(path, &aside, &move_error);
+        Unlock(lock);
+        if (!moved) {
             Log::Error("prefs: '" + path + "' is unusable (" + why + ") and could not be set aside: " +
                        move_error);
             return fail(why + "; " + move_error);
@@ -291,10 +335,26 @@ std::unique_ptr<Prefs> Prefs::Open(const std::string& path, std::string* error) 
         Log::Error("prefs: '" + path + "' is unusable (" + why + "); moved it to '" + aside +
                    "' and started empty prefs");
         why.clear();
+        lock = -1;
         c = Connect(path, &db, &values, &why);
+        if (c != Connection::Failed) lock = LockShared(path);
     }
-    if (c != Connection::Ready) return fail(why);
-    return Start(db, path, std::move(values), error);
+    if (c != Connection::Ready) {
+        // A store we could not create leaves nothing behind; an empty file another process
+        // just made, and holds, stays.
+        std::error_code ec;
+        if (!existed && (lock >= 0 || (lock = LockShared(path)) >= 0) && LockAlone(lock) && fs::file_size(path, ec) == 0 && !ec)
+            for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path + suffix, ec);
+        Unlock(lock);
+        return fail(why);
+    }
+    auto prefs = Start(db, path, std::move(values), error);
+    if (!prefs) {
+        Unlock(lock);
+        return nullptr;
+    }
+    prefs->lock_ = lock;
+    return prefs;
 }
 
 std::unique_ptr<Prefs> Prefs::OpenInMemory() {
@@ -328,6 +388,7 @@ Prefs::~Prefs() {
     Save();
     stmts_.reset();
     sqlite3_close(db_);
+    Unlock(lock_);
 }
 
 std::string Prefs::DefaultPath() {

@@ -68,6 +68,7 @@ private:
 
     sqlite3* db_ = nullptr;  // null for an in-memory store
     std::string path_;
+    int lock_ = -1;          // our shared flock on the file (see LockShared)
     std::unique_ptr<Statements> stmts_;
     std::map<std::string, Value> values_;
     // Writes since the last successful Save: the latest value per key, nullopt for a delete.

@@ -2,14 +2,12 @@
 #include "engine/render/mesh.h"
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/assets/scene_loader.h"
+#include "engine/assets/content_file.h"
 
 namespace quill {
 namespace {
@@ -158,20 +156,16 @@ std::string PrimitiveList() {
 // --- model files -------------------------------------------------------------------------
 
 bool ReadModelFile(const std::string& name, const std::string& contentDir, ModelData& out, std::string& error) {
-    if (!SceneLoader::ValidName(name)) {
-        error = "mesh '" + name + "': not a model name and not one of " + PrimitiveList();
+    if (!ValidAssetName(name, AssetNaming::Folders)) {
+        error = "mesh '" + ShortText(name) + "': not a model name and not one of " + PrimitiveList();
         return false;
     }
     const std::string path = contentDir + "/models/" + name + ".json";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "mesh '" + name + "': no model file '" + path + "' (primitives are " + PrimitiveList() + ")";
+    Json doc;
+    if (!ReadContentJson(path, doc, error, "model file")) {
+        error = "mesh '" + name + "': " + error + " (primitives are " + PrimitiveList() + ")";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    Json doc;
-    if (!SceneLoader::ParseJson(text.str(), path, doc, error)) return false;
     out.name = name;
     return ParseModel(doc, path, contentDir, out, error);
 }
@@ -245,7 +239,7 @@ bool ReadTriangles(const Json& part, MeshData& mesh, LoadContext& ctx) {
         return ctx.Fail("expected a list of vertex indices, three per triangle");
     for (const Json& i : tri) {
         if (!i.is_number_integer() || i.get<int64_t>() < 0 || i.get<uint64_t>() >= mesh.positions.size())
-            return ctx.Fail("index " + i.dump() + " is not one of the " + std::to_string(mesh.positions.size()) +
+            return ctx.Fail("index " + ShortValue(i) + " is not one of the " + std::to_string(mesh.positions.size()) +
                             " vertices");
         mesh.indices.push_back(i.get<uint32_t>());
     }
@@ -311,7 +305,7 @@ bool ParseModel(const Json& doc, const std::string& label, const std::string& co
     if (!doc.is_object() || !doc.contains("parts") || !doc["parts"].is_array() || doc["parts"].empty())
         return fail("a model file is { \"parts\": [ { \"name\": ..., \"mesh\": ... }, ... ] } with at least one part");
     for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "parts") return fail("unknown key '" + it.key() + "'");
+        if (it.key() != "parts") return fail("unknown key '" + ShortText(it.key()) + "'");
     out.parts.clear();
     out.bounds = {};
     size_t index = 0;
@@ -323,7 +317,7 @@ bool ParseModel(const Json& doc, const std::string& label, const std::string& co
         if (p.contains("name")) {
             if (!p["name"].is_string()) return fail("\"name\" must be a string");
             part.name = p["name"].get<std::string>();
-            ctx.objectPath += " ('" + part.name + "')";
+            ctx.objectPath += " ('" + ShortText(part.name) + "')";
         }
         Vector3 position(0), scale(1);
         Quaternion rotation = QuatIdentity();

@@ -120,15 +120,19 @@ void ParticleEmitter::Simulate(float dt) {
     if (playing_ && dt > 0) {
         // New particles start where the emitter is now and move from the next step.
         playTime_ += dt;
-        emitDebt_ += std::max(0.0f, emissionRate) * dt;
-        const int n = int(emitDebt_);
-        emitDebt_ -= float(n);
+        // What one step owes is bounded by the pool: more could not live anyway, and a
+        // huge rate or a tiny burst interval must not loop for ages.
+        const int room = std::max(1, maxParticles);
+        emitDebt_ += double(std::max(0.0f, emissionRate)) * dt;
+        int n = room;
+        if (emitDebt_ < room) n = int(emitDebt_);
+        emitDebt_ = n == room ? 0.0 : emitDebt_ - n;
         Emit(n);
-        if (burstInterval > 0 && burstCount > 0)
-            while (playTime_ >= nextBurst_) {
-                Emit(burstCount);
-                nextBurst_ += burstInterval;
-            }
+        if (burstInterval > 0 && burstCount > 0 && playTime_ >= nextBurst_) {
+            const double due = std::floor((playTime_ - nextBurst_) / burstInterval) + 1;
+            for (double b = 0; b < std::min(due, double(room)); ++b) Emit(burstCount);
+            nextBurst_ += due * burstInterval;
+        }
         if (!looping && playTime_ >= duration) playing_ = false;
     }
 }

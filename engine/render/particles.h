@@ -103,9 +103,10 @@ private:
     void EmitOne(const Matrix4& pose, const Vector3& origin);
     std::vector<Particle> particles_;
     bool playing_ = false;
-    float playTime_ = 0;             // seconds since Play
-    float emitDebt_ = 0;             // fraction of a particle owed to emissionRate
-    float nextBurst_ = 0;            // playTime_ of the next repeated burst
+    // Double: a float clock loses the burst interval's precision after days of play.
+    double playTime_ = 0;            // seconds since Play
+    double emitDebt_ = 0;            // fraction of a particle owed to emissionRate
+    double nextBurst_ = 0;           // playTime_ of the next repeated burst
     Bounds bounds_;
 };
 

@@ -5,10 +5,12 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <map>
 
+#include "engine/assets/content_file.h"
 #include "engine/core/log.h"
 #include "engine/render/material.h"
 
@@ -357,6 +359,8 @@ void White(TextureData& t) {
     });
 }
 
+constexpr int kMaxTextureSize = 8192;
+
 struct Builtin {
     const char* name;
     int size;
@@ -372,17 +376,26 @@ constexpr Builtin kBuiltins[] = {
     {"bullethole", 128, false, BulletHole}, {"blood", 128, false, Blood},   {"white", 4, true, White},
 };
 
-// A PNG file texture: the size is read now, the pixels on first use.
+// A PNG file texture: the file and the size are read now, the pixels decoded on first use.
 std::shared_ptr<const TextureData> PngTexture(const std::string& name, const std::string& path, std::string& error) {
+    auto bytes = std::make_shared<std::string>();
+    if (!ReadContentFile(path, *bytes, error, "texture image")) return nullptr;
     int w = 0, h = 0, n = 0;
-    if (!stbi_info(path.c_str(), &w, &h, &n)) {
+    const auto* raw = reinterpret_cast<const stbi_uc*>(bytes->data());
+    if (bytes->size() > size_t(INT_MAX) || !stbi_info_from_memory(raw, int(bytes->size()), &w, &h, &n)) {
         error = "'" + path + "': not a readable PNG image for texture '" + name + "'";
         return nullptr;
     }
-    return std::make_shared<TextureData>(name, w, h, true, [path](TextureData& t) {
+    if (w <= 0 || h <= 0 || w > kMaxTextureSize || h > kMaxTextureSize) {
+        error = "'" + path + "': texture '" + name + "' is " + std::to_string(w) + " x " + std::to_string(h) +
+                " pixels; at most " + std::to_string(kMaxTextureSize) + " on a side";
+        return nullptr;
+    }
+    return std::make_shared<TextureData>(name, w, h, true, [path, bytes](TextureData& t) {
         int w2 = 0, h2 = 0, n2 = 0;
         stbi_set_flip_vertically_on_load(1);
-        unsigned char* data = stbi_load(path.c_str(), &w2, &h2, &n2, 4);
+        unsigned char* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()), int(bytes->size()),
+                                                    &w2, &h2, &n2, 4);
         stbi_set_flip_vertically_on_load(0);
         if (!data || w2 != t.width() || h2 != t.height()) {
             Log::Error("'" + path + "': cannot decode the texture image");
@@ -403,12 +416,13 @@ std::string BuiltinList() {
 std::shared_ptr<const TextureData> LoadTextureAsset(const std::string& name, const std::string& contentDir,
                                                     std::string& error) {
     if (auto t = BuiltinTexture(name)) return t;
-    if (name.empty() || name.find("..") != std::string::npos || name.find('/') != std::string::npos) {
-        error = "texture '" + name + "': not a texture name (built-in: " + BuiltinList() + ")";
+    if (!ValidAssetName(name)) {
+        error = "texture '" + ShortText(name) + "': not a texture name (built-in: " + BuiltinList() + ")";
         return nullptr;
     }
     const std::string path = contentDir + "/textures/" + name + ".png";
-    if (!std::filesystem::exists(path)) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
         error = "texture '" + name + "': no built-in texture of that name (" + BuiltinList() + ") and no file '" +
                 path + "'";
         return nullptr;

@@ -1,6 +1,7 @@
 // The command line of the game: headless runs, the summary line and content errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -41,8 +42,10 @@ protected:
         args.insert(args.begin(), "quillomar");
         for (const char* a : {"--headless", "--content"}) args.push_back(a);
         args.push_back(dir.string());
-        args.push_back("--prefs");
-        args.push_back((dir / "prefs.sqlite").string());
+        if (std::find(args.begin(), args.end(), "--prefs") == args.end()) {
+            args.push_back("--prefs");
+            args.push_back((dir / "prefs.sqlite").string());
+        }
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         testing::internal::CaptureStdout();
@@ -87,6 +90,52 @@ TEST_F(AppRun, ContentErrorsExitWithTwoAndNameTheProblem) {
         EXPECT_EQ(Run(c.args, nullptr, &err), c.rc) << c.args[0];
         EXPECT_NE(err.find(c.expect), std::string::npos) << "got: " << err;
     }
+}
+
+TEST_F(AppRun, BrokenInputFilesAndStoresExitWithTwo) {
+    std::string good;
+    {
+        std::ifstream in(dir / "input.json");
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        const size_t at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? s : s.replace(at, from.size(), to);
+    };
+    struct Case { const char* file; std::string text; std::vector<std::string> args; const char* expect; };
+    const std::vector<std::string> script = {"--scene", "Small", "--frames", "3", "--input", (dir / "script.json").string()};
+    const Case cases[] = {
+        {"script.json", R"({ "steps": [ { "frame": 1, "hold": ["Forwrd"] } ] })", script, "step 0: unknown button 'Forwrd' (not in input.json)"},
+        {"script.json", R"({ "steps": [ { "frame": 1, "axes": { "Mouse Z": 1 } } ] })", script, "unknown axis 'Mouse Z'"},
+        {"script.json", R"({ "steps": [ { "frame": 1, "hold": ["Forward"], "hodl": ["Jump"] } ] })", script, "unknown key 'hodl'"},
+        {"script.json", R"({ "steps": [ { "frame": 1, "axes": { "Mouse X": 1e39 } } ] })", script, "axis 'Mouse X' needs a number, got 1e+39"},
+        {"script.json", R"({ "steps": [ { "frame": 3e9, "hold": ["Forward"] } ] })", script, ""},
+        {"script.json", R"({ "steps": [ { "frame": 1e400 } ] })", script, "number overflow"},
+        {"input.json", with(R"("smoothed": false, "dead": 0, "mouse": "x")", R"("smoothed": "no", "dead": 0, "mouse": "x")"),
+         {"--scene", "Small", "--frames", "3"}, "axis 'Mouse X', \"smoothed\" must be true or false, got \"no\""},
+        {"input.json", with(R"("mouse": "x")", R"("mouse": "x", "mouse": "y")"), {"--scene", "Small", "--frames", "3"}, "given twice"},
+        // Bindings and the touch layout are checked headless as in a window.
+        {"input.json", with(R"("mouse": "x")", R"("mouse": "sideways")"), {"--scene", "Small", "--frames", "3"},
+         "\"mouse\" is \"x\", \"y\" or \"wheel\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size() < 200 ? c.text : c.file);
+        Write(c.file, c.text);
+        std::string err;
+        const int rc = Run(c.args, nullptr, &err);
+        EXPECT_EQ(rc, *c.expect ? 2 : 0) << err;
+        EXPECT_NE(err.find(c.expect), std::string::npos) << "got: " << err;
+        Write("input.json", good);
+    }
+    // A store that cannot be opened is the same kind of failure.
+    std::filesystem::create_directories(dir / "store-dir");
+    std::string err;
+    std::vector<std::string> args = {"--scene", "Small", "--frames", "3"};
+    args.insert(args.end(), {"--prefs", (dir / "store-dir").string()});
+    EXPECT_EQ(Run(args, nullptr, &err), 2);
+    EXPECT_NE(err.find("it is a directory"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -96,6 +96,18 @@ TEST(SceneFiles, ErrorsNameFileObjectAndFieldAndNothingLoads) {
         {R"([{ "name": "A", "components": [{ "type": "Receiver", "path": [1, 2.5] }] }])", "field 'path[1]': expected a whole number"},
         {R"([{ "name": "A", "layer": 40 }])", "a layer is 0..31"},
         {R"([{ "name": "A", "components": [ )", "broken JSON"},
+        // Numbers beyond their type: an exception, a wrapped int or an inf before.
+        {R"([{ "name": "A", "transform": { "position": [1e400, 0, 0] } }])", "broken JSON: number overflow"},
+        {R"([{ "name": "A", "layer": 3e9 }])", "field 'layer': the number 3e9 is out of range"},
+        {R"([{ "name": "A", "layer": 3000000000 }])", "the number 3000000000 is out of range"},
+        {R"([{ "name": "A", "components": [{ "type": "Receiver", "path": [99999999999] }] }])", "field 'path[0]': the number"},
+        {R"([{ "name": "A", "transform": { "position": [1e39, 0, 0] } }])", "field 'transform.position': the number 1e+39 is out of range"},
+        {R"([{ "name": "A", "components": [{ "type": "Receiver", "speed": -1e39 }] }])", "field 'speed': the number"},
+        // Taken silently before: the last of two keys won.
+        {R"([{ "name": "A", "name": "B" }])", "the key \"name\" is given twice in one object at [0]"},
+        {R"([{ "name": "A", "components": [{ "type": "Receiver", "speed": 1, "speed": 2 }] }])", "given twice"},
+        {R"([{ "name": "A", "active": "yes" }])", "field 'active': expected true or false"},
+        {R"([{ "template": "../scenes/QuillomarMain", "name": "A" }])", "is not a template name"},
     };
     for (const Case& c : cases) {
         TestWorld t;
@@ -103,6 +115,33 @@ TEST(SceneFiles, ErrorsNameFileObjectAndFieldAndNothingLoads) {
         EXPECT_NE(error.find(c.expect), std::string::npos) << "got: " << error;
         EXPECT_NE(error.find("'test scene'"), std::string::npos) << "got: " << error;
         EXPECT_TRUE(t.world.objects().empty()) << "half a scene was loaded for " << c.json;
+    }
+}
+
+TEST(SceneFiles, DeepNestingAndLongNamesAreShortErrors) {
+    struct Case { std::string json; const char* expect; };
+    auto deep = [](int levels) {
+        std::string s = R"([{ "name": "N0")";
+        for (int i = 1; i < levels; ++i) s += R"(, "children": [{ "name": "N)" + std::to_string(i) + "\"";
+        for (int i = 1; i < levels; ++i) s += "}]";
+        return s + "}]";
+    };
+    const Case cases[] = {
+        {deep(40), ""},  // 80 levels of JSON
+        {deep(3000), "nested deeper than 100 levels at [0].children[0]"},
+        {std::string(30000, '[') + std::string(30000, ']'), "nested deeper than 100 levels"},
+        {R"([{ "template": ")" + std::string(5000, 'x') + R"(", "name": "A" }])", "is not a template name"},
+    };
+    for (const Case& c : cases) {
+        TestWorld t;
+        const std::string error = t.Load(c.json);
+        if (!*c.expect) {
+            EXPECT_EQ(error, "");
+            continue;
+        }
+        EXPECT_NE(error.find(c.expect), std::string::npos) << "got: " << error.substr(0, 300);
+        EXPECT_LT(error.size(), 400u) << "the bad value is shown short";
+        EXPECT_TRUE(t.world.objects().empty());
     }
 }
 

@@ -1,4 +1,9 @@
 // Baking: the cache on disk, broken caches, bake settings from scene files, climb and slope.
+#include <DetourNavMesh.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <fstream>
 
 #include "engine/core/log.h"
@@ -84,6 +89,70 @@ TEST_F(BakeTest, BrokenCacheFilesAreRebuilt) {
         // The rebuilt file is good again.
         ASSERT_TRUE(Bake(level));
         EXPECT_TRUE(nav.lastBake().fromCache) << nav.lastBake().cacheNote;
+    }
+}
+
+TEST_F(BakeTest, InconsistentDataWithAMatchingChecksumIsRebaked) {
+    const Level level = WallLevel();
+    ASSERT_TRUE(Bake(level));
+    const std::string file = nav.lastBake().cachePath;
+    const uint64_t hash = nav.lastBake().hash;
+    std::vector<unsigned char> good;
+    std::string why;
+    ASSERT_TRUE(NavCache::Read(file, hash, good, why)) << why;
+    ASSERT_EQ(CheckNavData(good.data(), good.size()), "");
+
+    dtMeshHeader h;
+    std::memcpy(&h, good.data(), sizeof h);
+    auto align = [](size_t n) { return (n + 3) & ~size_t(3); };
+    const size_t polys = align(sizeof h) + align(12 * size_t(h.vertCount));
+    const size_t bv = polys + align(sizeof(dtPoly) * h.polyCount) + align(sizeof(dtLink) * h.maxLinkCount) +
+                      align(sizeof(dtPolyDetail) * h.detailMeshCount) + align(12 * size_t(h.detailVertCount)) +
+                      align(4 * size_t(h.detailTriCount));
+    ASSERT_GT(h.bvNodeCount, 0);
+    using Edit = std::function<void(std::vector<unsigned char>&)>;
+    auto poly = [&](std::vector<unsigned char>& d) { return reinterpret_cast<dtPoly*>(d.data() + polys); };
+    auto header = [](std::vector<unsigned char>& d) { return reinterpret_cast<dtMeshHeader*>(d.data()); };
+    struct Case { const char* name; Edit edit; const char* note; };
+    const Case cases[] = {
+        {"vertex index", [&](auto& d) { poly(d)->verts[1] = 60000; }, "names a missing vertex"},
+        {"neighbour", [&](auto& d) { poly(d)->neis[0] = uint16_t(h.polyCount + 5); }, "names a missing neighbour"},
+        {"corner count", [&](auto& d) { poly(d)->vertCount = 9; }, "has 9 corners"},
+        {"polygon count", [&](auto& d) { header(d)->polyCount += 1; }, "detail meshes do not match"},
+        {"vertex count", [&](auto& d) { header(d)->vertCount -= 1; }, "size does not match"},
+        {"negative count", [&](auto& d) { header(d)->bvNodeCount = -4; }, "count is out of range"},
+        {"no links", [&](auto& d) { header(d)->maxLinkCount = 0; }, "empty tile"},
+        {"bounds", [&](auto& d) { header(d)->bmin[0] = std::nanf(""); }, "bounds are broken"},
+        {"tree leaf", [&](auto& d) { reinterpret_cast<dtBVNode*>(d.data() + bv)->i = h.polyCount; }, "bounding-volume tree"},
+        {"tree escape", [&](auto& d) { reinterpret_cast<dtBVNode*>(d.data() + bv)->i = -(h.bvNodeCount + 1); }, "bounding-volume tree"},
+        {"short", [&](auto& d) { d.resize(40); }, "shorter than a tile header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> bad = good;
+        c.edit(bad);
+        ASSERT_TRUE(NavCache::Write(file, hash, bad, why)) << why;  // the checksum matches the bad data
+        ASSERT_TRUE(Bake(level));
+        EXPECT_FALSE(nav.lastBake().fromCache);
+        EXPECT_NE(nav.lastBake().cacheNote.find("inconsistent navigation data"), std::string::npos) << nav.lastBake().cacheNote;
+        EXPECT_NE(nav.lastBake().cacheNote.find(c.note), std::string::npos) << nav.lastBake().cacheNote;
+        ASSERT_TRUE(Bake(level));
+        EXPECT_TRUE(nav.lastBake().fromCache) << nav.lastBake().cacheNote;
+    }
+}
+
+TEST(NavBakeLimits, HugeCollidersAreAnErrorNotAnOverflow) {
+    struct Case { float scale; const char* error; };
+    const Case cases[] = {{1, ""}, {3e9f, "too large for cell size"}, {3e38f, "beyond the number range"}};
+    for (const Case& c : cases) {
+        NavGeometry g;
+        g.AddBox(Matrix4(1), Vector3(0, -0.1f, 0), Vector3(20 * c.scale, 0.2f, 20 * c.scale));
+        std::vector<unsigned char> data;
+        NavBakeStats stats;
+        std::string error;
+        const bool ok = BakeNavData(g, NavSettings{}, data, stats, error);
+        EXPECT_EQ(ok, !*c.error) << c.scale << ": " << error;
+        if (*c.error) EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 }
 

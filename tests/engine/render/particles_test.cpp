@@ -79,6 +79,35 @@ TEST(ParticleEmitter, RateAndBurstsWhilePlaying) {
     EXPECT_EQ(e->particleCount(), count);
 }
 
+TEST(ParticleEmitter, ContentCannotStallAStep) {
+    // Each owes the pool far more than it holds in one step; the step ends with the pool full.
+    const char* cases[] = {
+        R"("emissionRate": 1e30, "maxParticles": 100, "startLifetime": 10)",
+        R"("burstCount": 5, "burstInterval": 1e-9, "maxParticles": 100, "startLifetime": 10)",
+        R"("burstCount": 2000000000, "burstInterval": 1e-30, "maxParticles": 100, "startLifetime": 10)",
+    };
+    for (const char* fields : cases) {
+        TestWorld t;
+        ParticleEmitter* e = Make(t, fields);
+        e->Play();
+        t.Step(2);
+        EXPECT_EQ(e->particleCount(), 100) << fields;
+    }
+}
+
+TEST(ParticleEmitter, BurstsKeepTheirRateAfterDaysOfPlay) {
+    TestWorld t;
+    ParticleEmitter* e = Make(t, R"("burstCount": 1, "burstInterval": 1, "startLifetime": 0.001, "maxParticles": 10)");
+    e->Play();
+    e->Simulate(4 * 86400.0f);  // four days in one step
+    int bursts = 0;
+    for (int i = 0; i < 600; ++i) {  // then ten seconds at 60 frames a second
+        e->Simulate(1.0f / 60);
+        bursts += e->particleCount();
+    }
+    EXPECT_NEAR(bursts, 10, 1) << "one burst a second";
+}
+
 TEST(ParticleEmitter, PlaysOnAwakeFreezesWithTheClockAndClearsWhenDisabled) {
     TestWorld t(0.1f);
     ASSERT_EQ(t.Load(R"([{"name": "Fx", "components": [{"type": "ParticleEmitter", "emissionRate": 0,
