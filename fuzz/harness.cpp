@@ -21,6 +21,7 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/nav/nav_bake.h"
+#include "engine/nav/nav_system.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/window/device_input.h"
@@ -36,14 +37,17 @@ constexpr float kStep = 1.0f / 60.0f;
 // A private content directory for the loaders that read files: the repository's content
 // linked in, with the harness's own file beside it.
 const std::string& Scratch() {
-    static const std::string dir = [] {
+    // Never destroyed: the exit handler that removes the directory still reads it.
+    static const std::string* dir = new std::string([] {
         std::string pattern = (fs::temp_directory_path() / "quill-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         const fs::path root = pattern;
-        for (const char* sub : {"anim", "models", "scenes", "sounds"}) {
-            std::error_code ec;
-            if (fs::exists(fs::path(ContentDir()) / sub)) fs::create_directory_symlink(fs::absolute(fs::path(ContentDir()) / sub), root / sub, ec);
-        }
+        std::error_code ec;
+        for (const char* sub : {"anim", "models", "scenes", "sounds"})
+            if (fs::exists(fs::path(ContentDir()) / sub))
+                fs::create_directory_symlink(fs::absolute(fs::path(ContentDir()) / sub), root / sub, ec);
+        if (const char* sounds = std::getenv("QUILL_FUZZ_SOUNDS"); sounds && *sounds && !fs::exists(root / "sounds"))
+            fs::create_directory_symlink(fs::absolute(sounds), root / "sounds", ec);
         fs::create_directory(root / "templates");
         fs::create_directory(root / "textures");
         for (const auto& t : fs::directory_iterator(fs::path(ContentDir()) / "templates"))
@@ -54,8 +58,8 @@ const std::string& Scratch() {
             fs::remove_all(Scratch(), ec);
         });
         return root.string();
-    }();
-    return dir;
+    }());
+    return *dir;
 }
 
 void WriteScratch(const std::string& relative, std::string_view bytes) {
@@ -71,6 +75,7 @@ struct FuzzWorld {
         world.MakeCurrent();
         std::string error;
         if (!Input::Of(world).LoadConfig(ContentDir() + "/input.json", error)) std::abort();
+        world.GetSystem<NavSystem>();  // as in the game: scenes are baked when they load
     }
     void Step(int frames) {
         for (int i = 0; i < frames; ++i) world.Step(kStep);
@@ -78,7 +83,7 @@ struct FuzzWorld {
 };
 
 std::string Scene(std::string_view bytes) {
-    FuzzWorld w(ContentDir());
+    FuzzWorld w(Scratch());
     std::string error;
     if (SceneLoader::LoadSceneText(w.world, std::string(bytes), "fuzz.json", error)) w.Step(3);
     return error;
@@ -179,7 +184,7 @@ std::string NavCacheData(std::string_view bytes) {
     }
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query(dtAllocNavMeshQuery());
     if (dtStatusFailed(query->init(mesh.get(), 512))) return "no query";
-    const dtMeshHeader* h = mesh->getTile(0)->header;
+    const dtMeshHeader* h = static_cast<const dtNavMesh&>(*mesh).getTile(0)->header;
     const float a[3] = {h->bmin[0], (h->bmin[1] + h->bmax[1]) / 2, h->bmin[2]};
     const float b[3] = {h->bmax[0], (h->bmin[1] + h->bmax[1]) / 2, h->bmax[2]};
     const float extents[3] = {h->bmax[0] - h->bmin[0], h->bmax[1] - h->bmin[1] + 2, h->bmax[2] - h->bmin[2]};

@@ -8,6 +8,7 @@
 #include <string>
 #include <typeindex>
 
+#include "engine/assets/content_file.h"
 #include "engine/assets/fields.h"
 
 namespace quill {
@@ -50,7 +51,7 @@ struct Asset {
 template <class T> struct FieldCodec<Asset<T>> {
     static bool Load(Asset<T>& out, const Json& v, LoadContext& ctx) {
         if (v.is_null()) { out = {}; return true; }
-        if (!v.is_string()) return ctx.Fail("expected an asset name, got " + v.dump());
+        if (!v.is_string()) return ctx.Fail("expected an asset name, got " + ShortValue(v));
         std::string error;
         out.name = v.get<std::string>();
         out.ptr = AssetLibrary::Load<T>(out.name, ctx.contentDir, error);

@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <chrono>
 
+#include "engine/assets/content_file.h"
 #include "engine/app/startup.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/core/game_object.h"
@@ -46,7 +47,7 @@ Vector3 Feet(const NavMeshAgent& a) { return a.transform().position() - vec3::up
 const bool kRegistered = [] {
     SceneSettings::Register("nav", [](World& world, const Json& v, LoadContext& ctx, std::function<void()>& apply) {
         NavSettings s;
-        if (!v.is_object()) return ctx.Fail("expected an object of navigation settings, got " + v.dump());
+        if (!v.is_object()) return ctx.Fail("expected an object of navigation settings, got " + ShortValue(v));
         if (!LoadFields(FieldsOf<NavSettings>(), &s, v, ctx)) return false;
         if (std::string why = s.Check(); !why.empty()) return ctx.Fail(why);
         World* w = &world;

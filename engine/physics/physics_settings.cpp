@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/assets/content_file.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/physics/physics.h"
 
@@ -30,19 +31,22 @@ bool LoadPhysicsSettings(World& world, const Json& value, LoadContext& ctx, std:
             if (!v.is_array()) return ctx.Fail("expected a list of layer pairs such as [[11, 12], [8, 2]]");
             std::vector<std::pair<int, int>> pairs;
             for (const Json& p : v) {
+                long long a = -1, b = -1;
                 if (!p.is_array() || p.size() != 2 || !p[0].is_number_integer() || !p[1].is_number_integer())
-                    return ctx.Fail("expected a pair of layer numbers, got " + p.dump());
-                const int a = p[0].get<int>(), b = p[1].get<int>();
-                if (a < 0 || a > 31 || b < 0 || b > 31) return ctx.Fail("layers are 0..31, got " + p.dump());
-                pairs.emplace_back(a, b);
+                    return ctx.Fail("expected a pair of layer numbers, got " + ShortValue(p));
+                if (!JsonToInt(p[0], 0, 31, a) || !JsonToInt(p[1], 0, 31, b)) return ctx.Fail("layers are 0..31, got " + ShortValue(p));
+                pairs.emplace_back(int(a), int(b));
             }
             ignores = std::move(pairs);
         } else if (it.key() == "queriesHitTriggers") {
-            if (!v.is_boolean()) return ctx.Fail("expected true or false, got " + v.dump());
+            if (!v.is_boolean()) return ctx.Fail("expected true or false, got " + ShortValue(v));
             hitTriggers = v.get<bool>();
         } else if (it.key() == "fixedTimestep") {
-            if (!v.is_number() || !(v.get<double>() > 0)) return ctx.Fail("expected seconds above 0, got " + v.dump());
-            step = float(v.get<double>());
+            // Bounded: a tiny step would run millions of physics steps each frame.
+            double seconds = 0;
+            if (!JsonToDouble(v, seconds) || seconds < 0.001 || seconds > 0.5)
+                return ctx.Fail("expected seconds within 0.001..0.5, got " + ShortValue(v));
+            step = float(seconds);
         } else {
             return ctx.Fail("unknown physics setting (known: gravity, ignoreLayers, queriesHitTriggers, fixedTimestep)");
         }

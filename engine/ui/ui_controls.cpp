@@ -1,6 +1,9 @@
 // Bound calls and the behaviour of buttons, sliders and toggles.
 #include "engine/ui/ui_controls.h"
 
+#include <climits>
+
+#include "engine/assets/content_file.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 
@@ -33,7 +36,7 @@ void UICall::Invoke(const std::any* value) const {
 }
 
 bool FieldCodec<UICall>::Load(UICall& out, const Json& v, LoadContext& ctx) {
-    if (!v.is_object()) return ctx.Fail("expected { \"target\", \"component\", \"operation\" }, got " + v.dump());
+    if (!v.is_object()) return ctx.Fail("expected { \"target\", \"component\", \"operation\" }, got " + ShortValue(v));
     out = UICall();
     for (auto it = v.begin(); it != v.end(); ++it)
         if (it.key() != "target" && it.key() != "component" && it.key() != "operation" && it.key() != "argument")
@@ -50,10 +53,10 @@ bool FieldCodec<UICall>::Load(UICall& out, const Json& v, LoadContext& ctx) {
     if (v.contains("argument")) {
         const Json& a = v["argument"];
         if (a.is_boolean()) out.argument = a.get<bool>();
-        else if (a.is_number_integer()) out.argument = a.get<int>();
-        else if (a.is_number()) out.argument = a.get<float>();
+        else if (long long n; a.is_number_integer() && JsonToInt(a, INT_MIN, INT_MAX, n)) out.argument = int(n);
+        else if (float f; JsonToFloat(a, f)) out.argument = f;
         else if (a.is_string()) out.argument = a.get<std::string>();
-        else return ctx.Fail("a call's argument is a number, a string or true/false, got " + a.dump());
+        else return ctx.Fail("a call's argument is a number, a string or true/false, got " + ShortValue(a));
         if (!op->takesArgument) return ctx.Fail("'" + out.component + "." + out.operation + "' takes no argument");
     }
     UICall* slot = &out;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 
+#include "engine/assets/content_file.h"
 #include "engine/core/log.h"
 #include "engine/render/overlay.h"
 #include "engine/ui/ui_system.h"
@@ -56,7 +57,9 @@ ImTextureID SpriteTexture(const std::string& contentDir, const std::string& name
     if (it == cache.end()) {
         GLuint tex = 0;
         int w = 0, h = 0, n = 0;
-        if (unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &n, 4)) {
+        if (!ValidAssetName(name, AssetNaming::Folders)) {
+            Log::Error("UI sprite '" + ShortText(name) + "': not a sprite name");
+        } else if (unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &n, 4)) {
             GLint previous = 0;
             glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
             glGenTextures(1, &tex);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/content_file.h"
+
 namespace quill {
 namespace {
 
@@ -14,7 +16,7 @@ struct Reader {
     const std::string& label;
     std::string& error;
     bool Fail(const std::string& kind, const std::string& name, const std::string& what) {
-        error = "'" + label + "': " + kind + " '" + name + "': " + what;
+        error = "'" + label + "': " + kind + " '" + ShortText(name) + "': " + what;
         return false;
     }
 };
@@ -127,8 +129,7 @@ bool DeviceBindings::Parse(const Json& config, const std::string& label, std::st
                 else if (g == "pitch") binding.gyro = AxisBinding::Gyro::Pitch;
                 else return r.Fail("axis", name, "\"gyro\" is \"yaw\" or \"pitch\"");
             } else if (key == "scale") {
-                if (!v.is_number()) return r.Fail("axis", name, "\"scale\" must be a number");
-                binding.scale = v.get<float>();
+                if (!JsonToFloat(v, binding.scale)) return r.Fail("axis", name, "\"scale\" must be a number, got " + ShortValue(v));
             } else if (key == "invert") {
                 if (!v.is_boolean()) return r.Fail("axis", name, "\"invert\" must be true or false");
                 binding.invert = v.get<bool>();

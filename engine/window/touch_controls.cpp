@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "engine/assets/content_file.h"
+
 #include "engine/render/overlay.h"
 
 namespace quill {
 namespace {
 
 bool ReadVector(const Json& v, Vector2& out) {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
-    out = {v[0].get<float>(), v[1].get<float>()};
-    return true;
+    return v.is_array() && v.size() == 2 && JsonToFloat(v[0], out.x) && JsonToFloat(v[1], out.y);
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ bool TouchLayout::Parse(const Json& config, const std::string& label, std::strin
     if (!t.is_object()) return fail("layout", "expected { \"sticks\": [...], \"buttons\": [...] }");
     for (auto it = t.begin(); it != t.end(); ++it)
         if (it.key() != "sticks" && it.key() != "buttons" && it.key() != "look")
-            return fail("layout", "unknown key '" + it.key() + "'");
+            return fail("layout", "unknown key '" + ShortText(it.key()) + "'");
     // Shared keys of sticks and buttons.
     auto place = [&](const Json& c, const std::string& where, Vector2& anchor, Vector2& offset, float& radius,
                      std::string& text) {
@@ -42,9 +42,8 @@ bool TouchLayout::Parse(const Json& config, const std::string& label, std::strin
                                      anchor.y < 0 || anchor.y > 1))
             return fail(where, "\"anchor\" is [x, y] in 0..1");
         if (c.contains("offset") && !ReadVector(c["offset"], offset)) return fail(where, "\"offset\" is [x, y] pixels");
-        if (c.contains("radius") && (!c["radius"].is_number() || c["radius"].get<float>() <= 0))
+        if (c.contains("radius") && (!JsonToFloat(c["radius"], radius) || radius <= 0))
             return fail(where, "\"radius\" is pixels > 0");
-        if (c.contains("radius")) radius = c["radius"].get<float>();
         if (c.contains("label")) {
             if (!c["label"].is_string()) return fail(where, "\"label\" must be a string");
             text = c["label"].get<std::string>();
@@ -61,7 +60,7 @@ bool TouchLayout::Parse(const Json& config, const std::string& label, std::strin
             if (!c.is_object()) return fail(where, "expected an object");
             for (auto it = c.begin(); it != c.end(); ++it)
                 if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; }))
-                    return fail(where, "unknown key '" + it.key() + "'");
+                    return fail(where, "unknown key '" + ShortText(it.key()) + "'");
             if (!read(c, where)) return false;
         }
         return true;
@@ -75,8 +74,7 @@ bool TouchLayout::Parse(const Json& config, const std::string& label, std::strin
         }
         if (!place(c, where, s.anchor, s.offset, s.radius, s.label)) return false;
         if (c.contains("grab")) {
-            if (!c["grab"].is_number() || c["grab"].get<float>() < 1) return fail(where, "\"grab\" is radii >= 1");
-            s.grab = c["grab"].get<float>();
+            if (!JsonToFloat(c["grab"], s.grab) || s.grab < 1) return fail(where, "\"grab\" is radii >= 1");
         }
         sticks.push_back(s);
         return true;
@@ -97,7 +95,7 @@ bool TouchLayout::Parse(const Json& config, const std::string& label, std::strin
         if (!l.is_object()) return fail("look", "expected { \"x\": axis, \"y\": axis, \"area\": [...], \"speed\": n }");
         for (auto it = l.begin(); it != l.end(); ++it)
             if (it.key() != "x" && it.key() != "y" && it.key() != "area" && it.key() != "speed")
-                return fail("look", "unknown key '" + it.key() + "'");
+                return fail("look", "unknown key '" + ShortText(it.key()) + "'");
         for (auto [key, slot] : {std::pair{"x", &look.xAxis}, std::pair{"y", &look.yAxis}}) {
             if (!l.contains(key) || !l[key].is_string()) return fail("look", std::string("needs \"") + key + "\", an axis name");
             *slot = l[key].get<std::string>();
@@ -106,14 +104,12 @@ bool TouchLayout::Parse(const Json& config, const std::string& label, std::strin
         if (l.contains("area")) {
             const Json& a = l["area"];
             bool ok = a.is_array() && a.size() == 4;
-            for (size_t i = 0; ok && i < 4; ++i) ok = a[i].is_number() && a[i].get<float>() >= 0 && a[i].get<float>() <= 1;
-            if (ok) for (size_t i = 0; i < 4; ++i) look.area[i] = a[i].get<float>();
+            for (size_t i = 0; ok && i < 4; ++i) ok = JsonToFloat(a[i], look.area[i]) && look.area[i] >= 0 && look.area[i] <= 1;
             if (!ok || look.area[0] >= look.area[2] || look.area[1] >= look.area[3])
                 return fail("look", "\"area\" is [left, top, right, bottom] in 0..1, left < right, top < bottom");
         }
         if (l.contains("speed")) {
-            if (!l["speed"].is_number() || l["speed"].get<float>() <= 0) return fail("look", "\"speed\" is axis units per pixel > 0");
-            look.speed = l["speed"].get<float>();
+            if (!JsonToFloat(l["speed"], look.speed) || look.speed <= 0) return fail("look", "\"speed\" is axis units per pixel > 0");
         }
         return true;
     };

@@ -38,9 +38,23 @@ bool WantsGles() {
     return v && std::strcmp(v, "es") == 0;
 }
 
+// The device bindings and touch layout of input.json; false with error when one is broken.
+bool ReadControls(World& world, const AppOptions& options, DeviceBindings& bindings, TouchLayout& layout,
+                  std::string& error) {
+    const Json& config = Input::Of(world).config();
+    const std::string label = options.contentDir.empty() ? "input.json" : options.contentDir + "/input.json";
+    return bindings.Parse(config, label, error) && layout.Parse(config, label, error);
+}
+
 const bool kRegistered [[maybe_unused]] = [] {
     RegisterWindowDriver([](World& world, const AppOptions& options, std::string& error) -> std::unique_ptr<FrameDriver> {
         return GameWindow::Create(world, options, error);
+    });
+    // Checked in every run, so a broken binding is the same content error headless.
+    AddStartupStep([](World& world, const AppOptions& options, std::string& error) {
+        DeviceBindings bindings;
+        TouchLayout layout;
+        return ReadControls(world, options, bindings, layout, error);
     });
     return true;
 }();
@@ -51,8 +65,7 @@ std::unique_ptr<GameWindow> GameWindow::Create(World& world, const AppOptions& o
     Input& input = Input::Of(world);
     DeviceBindings bindings;
     TouchLayout layout;
-    const std::string label = options.contentDir.empty() ? "input.json" : options.contentDir + "/input.json";
-    if (!bindings.Parse(input.config(), label, error) || !layout.Parse(input.config(), label, error)) return nullptr;
+    if (!ReadControls(world, options, bindings, layout, error)) return nullptr;
 
     std::unique_ptr<GameWindow> d(new GameWindow());
     d->options_ = options;

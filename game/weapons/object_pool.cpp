@@ -92,7 +92,7 @@ void QuillomarTempAudioTimer::Awake() {
 Routine QuillomarTempAudioTimer::DeactivateTimer() {
     const AudioSource* source = aSource.get();
     const float length = source && source->clip ? source->clip->length() : 0.0f;
-    co_await WaitForSeconds(length);
+    co_await WaitForSeconds{length};
     if (GameObject* self = obj.get()) self->SetActive(false);
 }
 

@@ -45,7 +45,11 @@ TEST(ClipFiles, BrokenClipsNameWhatIsWrong) {
         const char* error;
     };
     const Case cases[] = {
-        {R"({"length": 1,)", "not valid JSON"},
+        {R"({"length": 1,)", "broken JSON"},
+        {R"({"length": 1e39})", "expected the clip length in seconds, got 1e+39"},
+        {R"({"length": 1, "length": 2})", "given twice"},
+        {R"({"length": 1, "tracks": [{"path": true, "property": "A.b", "keys": [[0, 1]]}]})", "\"path\" must be a string, got true"},
+        {R"({"length": 1, "tracks": [{"property": "A.b", "keys": [[0, 1e39]]}]})", "key 0: expected a number, got 1e+39"},
         {R"([])", "a clip file holds one object"},
         {R"({"loop": true})", "needs a \"length\""},
         {R"({"length": 0})", "length: must be above 0 s"},
@@ -100,6 +104,11 @@ TEST(ControllerFiles, BrokenControllersNameWhatIsWrong) {
          "type \"Vector\" is not one of Float, Int, Bool, Trigger"},
         {R"({"parameters": [{"name": "X", "type": "Trigger", "default": true}], "layers": [{"name": "Base", "states": [{"name": "A"}]}]})",
          "a Trigger has no default"},
+        {R"({"parameters": [{"name": "X", "type": "Int", "default": 3000000000}], "layers": [{"name": "Base", "states": [{"name": "A"}]}]})",
+         "an Int default must be a whole number that fits an int, got 3000000000"},
+        {R"({"parameters": [{"name": "X", "type": "Float", "default": 1e39}], "layers": [{"name": "Base", "states": [{"name": "A"}]}]})",
+         "a Float default must be a number, got 1e+39"},
+        {R"({"layers": [{"name": "Base", "weight": 1, "weight": 0}]})", "given twice"},
         {R"({"layers": [{"name": "Base", "states": [{"name": "A", "speedParameter": "Nope"}]}]})",
          "speedParameter \"Nope\" is not a parameter"},
         {layer(R"({"from": "A", "to": "C", "hasExitTime": true})"), "\"to\": no state \"C\" in this layer"},
@@ -135,7 +144,7 @@ TEST(ControllerFiles, BrokenControllersNameWhatIsWrong) {
 TEST(ControllerFiles, MissingFilesAndBadNamesAreLoadErrorsOfTheScene) {
     AnimWorld w;
     EXPECT_NE(w.t.Load(R"([{"name": "A", "components": [{"type": "Animator", "controller": "nowhere"}]}])")
-                  .find("anim/nowhere.controller.json': cannot open the controller file"),
+                  .find("anim/nowhere.controller.json': cannot read the controller file (no such file)"),
               std::string::npos);
     EXPECT_NE(w.t.Load(R"([{"name": "A", "components": [{"type": "Animation", "clips": ["../secret"]}]}])")
                   .find("bad animation asset name '../secret'"),

@@ -1,6 +1,8 @@
 // Lifecycle order, activation, destruction, handles and execution order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "tests/support/test_world.h"
 
@@ -120,6 +122,35 @@ TEST_F(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndHandlesGoStale) {
     GameObject* fresh = t.world.CreateObject("Fresh");
     EXPECT_FALSE(parentRef);
     EXPECT_EQ(Ref<GameObject>(fresh).get(), fresh);
+}
+
+TEST_F(Lifecycle, DestroyingParentsAndTheirChildrenTogetherEndsEachOnce) {
+    TestWorld t;
+    ASSERT_EQ(t.Load(R"([{ "name": "A", "components": [{ "type": "Probe", "label": "a" }],
+                           "children": [{ "name": "B", "components": [{ "type": "Probe", "label": "b" }],
+                                          "children": [{ "name": "C", "components": [{ "type": "Probe", "label": "c" }] }] }] },
+                         { "name": "D", "components": [{ "type": "Probe", "label": "d" }] },
+                         { "name": "Kept", "components": [{ "type": "Probe", "label": "k" }] }])"),
+              "");
+    t.Step();
+    Ref<GameObject> c = t.Find("A/B/C"), a = t.Find("A"), kept = t.Find("Kept");
+    g_events.clear();
+    // A child before its parent, a root twice: each tree ends once.
+    t.world.Destroy(c.get());
+    t.world.Destroy(a.get());
+    t.world.Destroy(t.Find("D"));
+    t.world.Destroy(t.Find("A/B"));
+    t.Step();
+    auto count = [](const std::string& e) { return std::count(g_events.begin(), g_events.end(), e); };
+    for (const char* e : {"a.OnDestroy", "b.OnDestroy", "c.OnDestroy", "d.OnDestroy"}) EXPECT_EQ(count(e), 1) << e;
+    EXPECT_EQ(count("k.OnDestroy"), 0);
+    EXPECT_FALSE(a.get());
+    EXPECT_FALSE(c.get());
+    ASSERT_TRUE(kept.get());
+    EXPECT_EQ(t.world.objects().size(), 1u);
+    t.world.UnloadScene(false);
+    EXPECT_FALSE(kept.get());
+    EXPECT_TRUE(t.world.objects().empty());
 }
 
 TEST_F(Lifecycle, DeclaredExecutionOrderBeatsCreationOrder) {

@@ -98,13 +98,13 @@ TEST(SceneFiles, ErrorsNameFileObjectAndFieldAndNothingLoads) {
         {R"([{ "name": "A", "components": [ )", "broken JSON"},
         // Numbers beyond their type: an exception, a wrapped int or an inf before.
         {R"([{ "name": "A", "transform": { "position": [1e400, 0, 0] } }])", "broken JSON: number overflow"},
-        {R"([{ "name": "A", "layer": 3e9 }])", "field 'layer': the number 3e9 is out of range"},
+        {R"([{ "name": "A", "layer": 3e9 }])", "field 'layer': the number 3000000000.0 is out of range (-2147483648..2147483647)"},
         {R"([{ "name": "A", "layer": 3000000000 }])", "the number 3000000000 is out of range"},
         {R"([{ "name": "A", "components": [{ "type": "Receiver", "path": [99999999999] }] }])", "field 'path[0]': the number"},
         {R"([{ "name": "A", "transform": { "position": [1e39, 0, 0] } }])", "field 'transform.position': the number 1e+39 is out of range"},
         {R"([{ "name": "A", "components": [{ "type": "Receiver", "speed": -1e39 }] }])", "field 'speed': the number"},
         // Taken silently before: the last of two keys won.
-        {R"([{ "name": "A", "name": "B" }])", "the key \"name\" is given twice in one object at [0]"},
+        {R"([{ "name": "A", "name": "B" }])", "the key \"name\" is given twice in one object at objects[0]"},
         {R"([{ "name": "A", "components": [{ "type": "Receiver", "speed": 1, "speed": 2 }] }])", "given twice"},
         {R"([{ "name": "A", "active": "yes" }])", "field 'active': expected true or false"},
         {R"([{ "template": "../scenes/QuillomarMain", "name": "A" }])", "is not a template name"},
@@ -128,7 +128,7 @@ TEST(SceneFiles, DeepNestingAndLongNamesAreShortErrors) {
     };
     const Case cases[] = {
         {deep(40), ""},  // 80 levels of JSON
-        {deep(3000), "nested deeper than 100 levels at [0].children[0]"},
+        {deep(3000), "nested deeper than 100 levels at objects[0].children[0]"},
         {std::string(30000, '[') + std::string(30000, ']'), "nested deeper than 100 levels"},
         {R"([{ "template": ")" + std::string(5000, 'x') + R"(", "name": "A" }])", "is not a template name"},
     };

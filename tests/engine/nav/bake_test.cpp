@@ -118,7 +118,7 @@ TEST_F(BakeTest, InconsistentDataWithAMatchingChecksumIsRebaked) {
         {"vertex index", [&](auto& d) { poly(d)->verts[1] = 60000; }, "names a missing vertex"},
         {"neighbour", [&](auto& d) { poly(d)->neis[0] = uint16_t(h.polyCount + 5); }, "names a missing neighbour"},
         {"corner count", [&](auto& d) { poly(d)->vertCount = 9; }, "has 9 corners"},
-        {"polygon count", [&](auto& d) { header(d)->polyCount += 1; }, "detail meshes do not match"},
+        {"polygon count", [&](auto& d) { header(d)->polyCount += 1, header(d)->offMeshBase += 1; }, "detail meshes do not match"},
         {"vertex count", [&](auto& d) { header(d)->vertCount -= 1; }, "size does not match"},
         {"negative count", [&](auto& d) { header(d)->bvNodeCount = -4; }, "count is out of range"},
         {"no links", [&](auto& d) { header(d)->maxLinkCount = 0; }, "empty tile"},
@@ -152,7 +152,9 @@ TEST(NavBakeLimits, HugeCollidersAreAnErrorNotAnOverflow) {
         std::string error;
         const bool ok = BakeNavData(g, NavSettings{}, data, stats, error);
         EXPECT_EQ(ok, !*c.error) << c.scale << ": " << error;
-        if (*c.error) EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        if (*c.error) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
     }
 }
 

@@ -31,7 +31,9 @@ TEST_F(Settings, BadValuesNameTheSettingAndWhatIsWrong) {
         {R"({ "ignoreLayers": [[11, 40]] })", "settings.physics.ignoreLayers", "0..31"},
         {R"({ "ignoreLayers": [11, 12] })", "settings.physics.ignoreLayers", "pair of layer numbers"},
         {R"({ "queriesHitTriggers": 1 })", "settings.physics.queriesHitTriggers", "true or false"},
-        {R"({ "fixedTimestep": 0 })", "settings.physics.fixedTimestep", "above 0"},
+        {R"({ "fixedTimestep": 0 })", "settings.physics.fixedTimestep", "within 0.001..0.5"},
+        {R"({ "fixedTimestep": 1e-30 })", "settings.physics.fixedTimestep", "within 0.001..0.5"},
+        {R"({ "ignoreLayers": [[3000000000, 1]] })", "settings.physics.ignoreLayers", "layers are 0..31"},
         {R"({ "gravityScale": 2 })", "settings.physics.gravityScale", "unknown physics setting"},
         {R"([1])", "settings.physics", "expected an object"},
     };

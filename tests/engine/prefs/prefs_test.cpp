@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -432,6 +433,81 @@ std::int64_t ReadRecord(const std::string& record) {
     std::int64_t n = 0;
     std::memcpy(&n, bytes.data(), sizeof n);
     return n;
+}
+
+// Processes started together on a store that does not exist yet: each must open it.
+TEST_F(prefs, ProcessesStartingTogetherOnANewStoreAllStart) {
+    constexpr int kProcesses = 4;
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove_all(fs::path(path_).parent_path());
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < kProcesses; ++i) {
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                close(go[1]);
+                char c;
+                if (read(go[0], &c, 1) != 0) _exit(3);  // all start when the pipe closes
+                std::string error;
+                auto p = Prefs::Open(path_, &error);
+                if (!p) {
+                    std::fprintf(stderr, "child %d: %s\n", i, error.c_str());
+                    _exit(1);
+                }
+                p->SetInt("child" + std::to_string(i), i);
+                p->Save();
+                _exit(0);
+            }
+            children.push_back(pid);
+        }
+        close(go[0]);
+        close(go[1]);
+        for (pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a process failed to start on the new store";
+        }
+        auto prefs = OpenOk();
+        ASSERT_NE(prefs, nullptr);
+        for (int i = 0; i < kProcesses; ++i) EXPECT_EQ(prefs->GetInt("child" + std::to_string(i), -1), i);
+    }
+    EXPECT_TRUE(AsideFiles().empty());
+}
+
+TEST_F(prefs, DamagedStoreIsNotSetAsideWhileAnotherHolderHasItOpen) {
+    auto holder = OpenOk();  // its lock is what another process's would be
+    ASSERT_NE(holder, nullptr);
+    RawSql(path_, "DROP TABLE kv; CREATE TABLE scores(name TEXT, points INT)");
+    std::string error;
+    EXPECT_EQ(Prefs::Open(path_, &error), nullptr);
+    EXPECT_NE(error.find("no kv table; another process has it open, so it was not set aside"), std::string::npos) << error;
+    EXPECT_TRUE(AsideFiles().empty());
+    EXPECT_TRUE(fs::exists(path_));
+    holder.reset();
+    auto fresh = OpenOk();  // alone now: set aside and started empty
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(AsideFiles().empty());
+}
+
+TEST_F(prefs, StoreThatCannotBeCreatedLeavesNoFile) {
+    fs::create_directories(fs::path(path_).parent_path());
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // No file may grow: SQLite creates the empty file, then cannot write its first page.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+        std::string error;
+        _exit(Prefs::Open(path_, &error) == nullptr ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the store opened without room to write";
+    for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_FALSE(fs::exists(path_ + suffix)) << suffix;
 }
 
 TEST_F(prefs, KilledWriterNeverLosesOrTearsASave) {

@@ -97,7 +97,8 @@ TEST(ParticleEmitter, ContentCannotStallAStep) {
 
 TEST(ParticleEmitter, BurstsKeepTheirRateAfterDaysOfPlay) {
     TestWorld t;
-    ParticleEmitter* e = Make(t, R"("burstCount": 1, "burstInterval": 1, "startLifetime": 0.001, "maxParticles": 10)");
+    ParticleEmitter* e = Make(t, R"("emissionRate": 0, "looping": true, "burstCount": 1, "burstInterval": 1, "startLifetime": 0.001,
+        "maxParticles": 10)");
     e->Play();
     e->Simulate(4 * 86400.0f);  // four days in one step
     int bursts = 0;
