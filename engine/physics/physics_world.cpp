@@ -422,16 +422,32 @@ void PhysicsWorld::Impl::Unplace(Collider& c) {
     s.owner = nullptr;
 }
 
+void ColliderState::TransformChanged(Change change) {
+    if (!world) return;
+    if (change == Change::Parent) reparented = true;
+    if (!queued) {
+        queued = true;
+        world->changed.push_back(self);
+    }
+}
+
 void PhysicsWorld::Impl::Attach(Collider& c) {
     ColliderState& s = *c.physicsState();
     s.world = this;
     s.slot = colliders.size();
+    s.reparented = false;
     colliders.push_back(&c);
+    c.transform().AddObserver(s);
     Place(c);
 }
 
 void PhysicsWorld::Impl::Detach(Collider& c) {
     ColliderState& s = *c.physicsState();
+    c.transform().RemoveObserver(s);
+    if (s.queued) {
+        std::erase(changed, &c);
+        s.queued = false;
+    }
     Unplace(c);
     s.shape.reset();
     s.mesh.reset();
@@ -451,7 +467,7 @@ void PhysicsWorld::Impl::PurgePairs(const Collider& c) {
 }
 
 void PhysicsWorld::Impl::WakeAround(btCollisionObject* o) {
-    if (!o || !o->getBroadphaseHandle()) return;
+    if (!maySleep || !o || !o->getBroadphaseHandle()) return;
     WakeCallback cb;
     broadphase.aabbTest(o->getBroadphaseHandle()->m_aabbMin, o->getBroadphaseHandle()->m_aabbMax, cb);
 }
@@ -514,7 +530,9 @@ void PhysicsWorld::Impl::SyncCollider(Collider& c) {
         if (newShape || moved) Place(c);
         return;
     }
-    if (c.isTrigger != s.trigger || newShape || (moved && FindOwner(c) != s.owner)) {
+    const bool reparented = s.reparented;
+    s.reparented = false;
+    if (c.isTrigger != s.trigger || newShape || (reparented && FindOwner(c) != s.owner)) {
         Unplace(c);
         Place(c);
         return;
@@ -804,18 +822,24 @@ void PhysicsWorld::Impl::SyncBodies() {
 
 void PhysicsWorld::Impl::Sync() {
     for (size_t i = 0; i < bodies.size(); ++i) SyncBody(*bodies[i]);
-    // Thousands of level colliders that mostly say "unchanged": the loop waits on memory, so
-    // fetch each collider well ahead and its object and state a little ahead.
-    const size_t n = colliders.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i + 16 < n) __builtin_prefetch(colliders[i + 16]);
-        if (i + 8 < n) {
-            const Collider* ahead = colliders[i + 8];
-            __builtin_prefetch(ahead->physicsState());
-            __builtin_prefetch(&ahead->gameObject().transform());
-        }
-        SyncCollider(*colliders[i]);
+    // A body's colliders are looked at every time (their fields may be written directly);
+    // a static collider only when its object told us it changed. All in registration order,
+    // as if every collider were looked at.
+    std::vector<Collider*>& todo = syncScratch;
+    todo.swap(changed);
+    changed.clear();
+    for (Rigidbody* b : bodies) {
+        const BodyState& bs = *b->physicsState();
+        todo.insert(todo.end(), bs.children.begin(), bs.children.end());
+        todo.insert(todo.end(), bs.riders.begin(), bs.riders.end());
     }
+    for (Collider* c : todo) c->physicsState()->queued = false;
+    std::sort(todo.begin(), todo.end(),
+              [](const Collider* a, const Collider* b) { return a->physicsState()->slot < b->physicsState()->slot; });
+    todo.erase(std::unique(todo.begin(), todo.end()), todo.end());
+    for (Collider* c : todo)
+        if (Registered(c)) SyncCollider(*c);
+    todo.clear();
 }
 
 // --- joints ----------------------------------------------------------------------------
