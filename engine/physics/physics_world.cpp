@@ -439,6 +439,8 @@ void PhysicsWorld::Impl::Attach(Collider& c) {
     colliders.push_back(&c);
     c.transform().AddObserver(s);
     Place(c);
+    // Fields set right after adding the component are picked up by the next sync.
+    s.TransformChanged(TransformObserver::Change::Pose);
 }
 
 void PhysicsWorld::Impl::Detach(Collider& c) {
