@@ -823,24 +823,16 @@ void PhysicsWorld::Impl::SyncBodies() {
 }
 
 void PhysicsWorld::Impl::Sync() {
-    for (size_t i = 0; i < bodies.size(); ++i) SyncBody(*bodies[i]);
     // A body's colliders are looked at every time (their fields may be written directly);
-    // a static collider only when its object told us it changed. All in registration order,
-    // as if every collider were looked at.
+    // a static collider only when its object told us it changed.
+    SyncBodies();
     std::vector<Collider*>& todo = syncScratch;
     todo.swap(changed);
-    changed.clear();
-    for (Rigidbody* b : bodies) {
-        const BodyState& bs = *b->physicsState();
-        todo.insert(todo.end(), bs.children.begin(), bs.children.end());
-        todo.insert(todo.end(), bs.riders.begin(), bs.riders.end());
+    for (Collider* c : todo) {
+        ColliderState& s = *c->physicsState();
+        s.queued = false;
+        if (Registered(c) && !s.owner) SyncCollider(*c);
     }
-    for (Collider* c : todo) c->physicsState()->queued = false;
-    std::sort(todo.begin(), todo.end(),
-              [](const Collider* a, const Collider* b) { return a->physicsState()->slot < b->physicsState()->slot; });
-    todo.erase(std::unique(todo.begin(), todo.end()), todo.end());
-    for (Collider* c : todo)
-        if (Registered(c)) SyncCollider(*c);
     todo.clear();
 }
 
