@@ -497,6 +497,8 @@ void PhysicsWorld::Impl::Repose(Collider& c, bool resized) {
         }
         if (rb.isInWorld()) dynamics.updateSingleAabb(&rb);
     } else if (s.role == ColliderState::Role::Standalone) {
+        // What slept on it where it was, and what it now moves into, wake up.
+        if (!s.owner) WakeAround(s.object.get());
         s.object->setWorldTransform(ColliderWorldPose(c));
         s.object->setInterpolationWorldTransform(s.object->getWorldTransform());
         dynamics.updateSingleAabb(s.object.get());
