@@ -4,7 +4,9 @@
 #include "engine/assets/registry.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/input/devices.h"
 #include "engine/input/input.h"
+#include "game/player/device_settings.h"
 #include "game/player_state/fps_player.h"
 
 namespace quill {
@@ -102,6 +104,7 @@ float ButtonAxis(bool negative, bool positive) {
 
 void QuillomarInputControl::Resolve(Input& input) {
     input_ = &input;
+    devices_ = &InputDevices::Of(world());
     Controls& c = controls_;
     c.left = input.ButtonOf("Left");
     c.right = input.ButtonOf("Right");
@@ -144,11 +147,14 @@ void QuillomarInputControl::Resolve(Input& input) {
     c.dpadX = input.AxisOf("Gamepad Dpad X");
     c.dpadY = input.AxisOf("Gamepad Dpad Y");
     c.wheel = input.AxisOf("Mouse Scroll Wheel");
+    c.gyroX = input.AxisOf("Gyro Look X");
+    c.gyroY = input.AxisOf("Gyro Look Y");
 }
 
 void QuillomarInputControl::Start() {
     FPSPlayerComponent = GetComponent<QuillomarFPSPlayer>();
     Resolve(Input::Of(world()));
+    ApplyDeviceSettings(world());
 }
 
 void QuillomarInputControl::Update() {
@@ -175,6 +181,10 @@ void QuillomarInputControl::Update() {
     moveY = Clamp(moveYButton + moveInput.y, -1.0f, 1.0f);
     lookX = in.axisRaw(c.mouseX) + lookInput.x;
     lookY = in.axisRaw(c.mouseY) + lookInput.y;
+    if (devices_->gyroAim) {
+        lookX += in.axisRaw(c.gyroX);
+        lookY += in.axisRaw(c.gyroY);
+    }
 
     fireHold = in.axisRaw(c.rightTrigger) > 0.1f || in.button(c.fire);
     zoomHold = in.axisRaw(c.leftTrigger) > 0.1f || in.button(c.zoom);

@@ -10,6 +10,7 @@
 namespace quill {
 
 class QuillomarFPSPlayer;
+class InputDevices;
 
 class QuillomarInputControl : public Component {
 public:
@@ -106,10 +107,11 @@ private:
         InputButton left, right, forward, back, fire, zoom, reload, fireMode, jump, crouch, prone, sprint, leanLeft,
             leanRight, use, toggleCamera, grenade, melee, flashlight, holster, drop, bulletTime, deadzone, help, menu,
             pause, selectNext, selectPrev, selectGrenade, selectWeapon[10];
-        InputAxis moveX, moveY, lookX, lookY, mouseX, mouseY, rightTrigger, leftTrigger, dpadX, dpadY, wheel;
+        InputAxis moveX, moveY, lookX, lookY, mouseX, mouseY, rightTrigger, leftTrigger, dpadX, dpadY, wheel, gyroX, gyroY;
     };
     void Resolve(Input& input);
     Input* input_ = nullptr;
+    InputDevices* devices_ = nullptr;
     Controls controls_;
 };
 
