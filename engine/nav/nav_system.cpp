@@ -547,6 +547,7 @@ void NavSystem::SyncParams(NavMeshAgent& agent) {
     if (hasFocus_ && dtVdist2DSqr(ag->npos, F(focus_)) > avoidanceNear * avoidanceNear) {
         want.updateFlags = kFarFlags;
         want.obstacleAvoidanceType = kCheapAvoidance;
+        want.collisionQueryRange = want.radius * 6;  // only the neighbours it could meet soon
         // Spread over the frames by crowd slot, so each frame does its share.
         const uint64_t every = uint64_t(std::max(1, avoidanceFarInterval));
         if ((steps_ + uint64_t(agent.crowdIndex_)) % every == 0) want.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
@@ -554,7 +555,7 @@ void NavSystem::SyncParams(NavMeshAgent& agent) {
     const dtCrowdAgentParams& have = ag->params;
     if (have.maxSpeed != want.maxSpeed || have.maxAcceleration != want.maxAcceleration || have.radius != want.radius ||
         have.height != want.height || have.updateFlags != want.updateFlags ||
-        have.obstacleAvoidanceType != want.obstacleAvoidanceType)
+        have.obstacleAvoidanceType != want.obstacleAvoidanceType || have.collisionQueryRange != want.collisionQueryRange)
         crowd_->updateAgentParameters(agent.crowdIndex_, &want);
 }
 
