@@ -22,7 +22,9 @@
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/fps_player.h"
 #include "game/weapons/ironsights.h"
+#include "game/weapons/object_pool.h"
 #include "game/weapons/player_weapons.h"
+#include "game/weapons/weapon_effects.h"
 
 namespace quill {
 
@@ -125,7 +127,8 @@ void QuillomarWeaponBehavior::Describe(Fields<QuillomarWeaponBehavior>& f) {
      ("FPSPlayerComponent", &W::FPSPlayerComponent)("FPSWalkerComponent", &W::FPSWalkerComponent)
      ("IronsightsComponent", &W::IronsightsComponent)("PlayerWeaponsComponent", &W::PlayerWeaponsComponent)
      ("InputComponent", &W::InputComponent)("MouseLookComponent", &W::MouseLookComponent)
-     ("CameraControlComponent", &W::CameraControlComponent)("capsule", &W::capsule)("firefx", &W::firefx)
+     ("CameraControlComponent", &W::CameraControlComponent)("WeaponEffectsComponent", &W::WeaponEffectsComponent)
+     ("capsule", &W::capsule)("firefx", &W::firefx)
      ("otherfx", &W::otherfx)("aSource2", &W::aSource2);
     f.operation("InitializeWeapon", &W::InitializeWeapon)
      .operation("Fire", &W::Fire)
@@ -195,6 +198,12 @@ float QuillomarWeaponBehavior::ObjectAnimationProgress() const {
     return anim ? anim->GetCurrentStateInfo(0).normalizedTime : 1.0f;
 }
 
+GameObject* QuillomarWeaponBehavior::SpawnPooled(int poolIndex, const Vector3& position, const Quaternion& rotation) {
+    QuillomarObjectPool* pool = QuillomarObjectPool::instance.get();
+    if (!pool || poolIndex < 1 || poolIndex >= int(pool->objRegistry.size())) return nullptr;
+    return pool->SpawnPooledObj(poolIndex, position, rotation);
+}
+
 // --- start-up and selection -------------------------------------------------------------
 
 void QuillomarWeaponBehavior::GatherReferences() {
@@ -222,6 +231,7 @@ void QuillomarWeaponBehavior::GatherReferences() {
         MouseLookComponent = mainCamTransform->parent()->gameObject().GetComponent<QuillomarSmoothMouseLook>();
     if (GameObject* root = weaponObj.get()) {
         PlayerWeaponsComponent = root->GetComponent<QuillomarPlayerWeapons>();
+        WeaponEffectsComponent = root->GetComponent<QuillomarWeaponEffects>();
         const std::vector<AudioSource*> sources = root->GetComponents<AudioSource>();
         firefx = sources.size() > 0 ? sources[0] : nullptr;
         otherfx = sources.size() > 1 ? sources[1] : nullptr;

@@ -30,6 +30,7 @@ class QuillomarInputControl;
 class QuillomarIronsights;
 class QuillomarPlayerWeapons;
 class QuillomarSmoothMouseLook;
+class QuillomarWeaponEffects;
 
 class QuillomarWeaponBehavior : public Component {
 public:
@@ -296,6 +297,7 @@ public:
     Ref<QuillomarInputControl> InputComponent;
     Ref<QuillomarSmoothMouseLook> MouseLookComponent;
     Ref<QuillomarCameraControl> CameraControlComponent;
+    Ref<QuillomarWeaponEffects> WeaponEffectsComponent;
     Ref<CapsuleCollider> capsule;
     Ref<AudioSource> firefx;    // the weapon root's source 0, also the first automatic-fire source
     Ref<AudioSource> otherfx;   // source 1: every other weapon sound
@@ -361,7 +363,8 @@ private:
     void CastShot();
     void MeleeCast();
     void LaunchProjectile();
-    void HitEffects(const RaycastHit& hit, bool melee, bool flesh);
+    // The next copy of a pool entry, placed; null without a pool or such an entry.
+    static GameObject* SpawnPooled(int poolIndex, const Vector3& position, const Quaternion& rotation);
     float ObjectAnimationProgress() const;
 
     Vector3 meshRestPosition_{0, 0, 0};

@@ -13,9 +13,9 @@
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/fps_player.h"
-#include "game/weapons/effects_link.h"
 #include "game/weapons/ironsights.h"
 #include "game/weapons/player_weapons.h"
+#include "game/weapons/weapon_effects.h"
 #include "game/weapons/weapon_behavior.h"
 
 namespace quill {
@@ -148,7 +148,7 @@ Routine QuillomarWeaponBehavior::SpawnShell() {
     if (shellEjectDelay > 0) co_await WaitForSeconds{shellEjectDelay};
     const Transform* eject = shellEjectPosition.get();
     if (!eject) co_return;
-    GameObject* spent = weapon_fx::SpawnPooled(shellRBPoolIndex, eject->position(), eject->rotation());
+    GameObject* spent = SpawnPooled(shellRBPoolIndex, eject->position(), eject->rotation());
     shell = spent;
     if (!spent) co_return;
     spent->transform().setLocalScale(shellScale);
@@ -168,7 +168,8 @@ Routine QuillomarWeaponBehavior::EmitTracers(Vector3 tracerDirection) {
     if (!mainCamTransform) co_return;
     const Vector3 along = weaponLookDirection + tracerDirection;
     tracerOrigin = BesideTheView(*mainCamTransform, tracerOffset, smokeForward, weaponLookDirection, Zoomed());
-    weapon_fx::Tracer(along, tracerOrigin, tracerDist, tracerSwimDist);
+    if (QuillomarWeaponEffects* effects = WeaponEffectsComponent.get())
+        effects->BulletTracers(along, tracerOrigin, tracerDist, tracerSwimDist, true);
 }
 
 // The model rolls with the strafe, the sway and a raised block, about the muzzle.

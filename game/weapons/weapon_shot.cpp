@@ -14,9 +14,9 @@
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/fps_player.h"
 #include "game/weapons/damage_receivers.h"
-#include "game/weapons/effects_link.h"
 #include "game/weapons/ironsights.h"
 #include "game/weapons/player_weapons.h"
+#include "game/weapons/weapon_effects.h"
 #include "game/weapons/weapon_behavior.h"
 
 namespace quill {
@@ -262,7 +262,7 @@ void QuillomarWeaponBehavior::LaunchProjectile() {
     const bool freeAim = MouseLookComponent && MouseLookComponent->dzAiming;
     float spawnDistance = freeAim ? 0.5f : projSpawnForward;
     if (ThirdPerson() && playerObj) spawnDistance = 0.9f * Distance(playerObj->transform().position(), cam.position());
-    GameObject* thrown = weapon_fx::SpawnPooled(projectilePoolIndex, cam.position() + cam.forward() * spawnDistance,
+    GameObject* thrown = SpawnPooled(projectilePoolIndex, cam.position() + cam.forward() * spawnDistance,
                                                 cam.rotation());
     projectile = thrown;
     if (thrown) {
@@ -325,13 +325,16 @@ void QuillomarWeaponBehavior::HitObject(const RaycastHit& hit, const Vector3& di
     if (isSecondCast) return;
 
     const bool melee = IsMelee() || meleeActive;
+    QuillomarWeaponEffects* effects = WeaponEffectsComponent.get();
+    if (!effects) return;
     if (target->CompareTag("Flesh")) {
         if (++hitCount > 3) return;
         const Vector3 back = mainCamTransform ? mainCamTransform->forward() * 0.2f : Vector3(0);
-        weapon_fx::Impact(hit, hit.point - back, melee, false);
+        effects->ImpactEffects(hit.collider, hit.point - back, false, melee, hit.normal);
         return;
     }
-    weapon_fx::Impact(hit, hit.point, melee, !(hit.collider && hit.collider->isTrigger));
+    effects->ImpactEffects(hit.collider, hit.point, false, melee, hit.normal);
+    if (hit.collider && !hit.collider->isTrigger) effects->BulletMarks(hit, melee);
 }
 
 }  // namespace quill
