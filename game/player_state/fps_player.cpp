@@ -13,6 +13,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/particles.h"
 #include "engine/ui/ui_graphics.h"
+#include "game/npc/ai.h"
+#include "game/npc/npc_registry.h"
 #include "game/player/camera_control.h"
 #include "game/player/input_control.h"
 #include "game/player/rigid_body_walker.h"
@@ -76,6 +78,9 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      ("zoomed", &P::zoomed)("dzAiming", &P::dzAiming)("allowBulletTime", &P::allowBulletTime)
      ("bulletTimeActive", &P::bulletTimeActive)("menuDisplayed", &P::menuDisplayed)("menuTime", &P::menuTime)
      ("usePressTime", &P::usePressTime)("useReleaseTime", &P::useReleaseTime)
+     ("reachDistance", &P::reachDistance)("rayMask", &P::rayMask)("useState", &P::useState)
+     ("pickUpBtnState", &P::pickUpBtnState)("objToPickup", &P::objToPickup)
+     ("moveCommandedTime", &P::moveCommandedTime)("AIComponent", &P::AIComponent)
      ("InputComponent", &P::InputComponent)("FPSWalkerComponent", &P::FPSWalkerComponent)
      ("MouseLookComponent", &P::MouseLookComponent)("CameraControlComponent", &P::CameraControlComponent)
      ("mainCamTransform", &P::mainCamTransform)("myTransform", &P::myTransform)("weaponObj", &P::weaponObj)
@@ -105,7 +110,7 @@ void QuillomarFPSPlayer::Start() {
 
     if (GameObject* manager = world().Find("NPC Manager")) {
         NPCMgrObj = manager;
-        NPCRegistryComponent = FindComponentNamed(*manager, "QuillomarNPCRegistry");
+        NPCRegistryComponent = manager->GetComponent<QuillomarNPCRegistry>();
     }
 
     aSources.clear();
@@ -206,8 +211,10 @@ void QuillomarFPSPlayer::Update() {
     Hunger();
     Thirst();
 
-    // 10-13. Aiming state, hit marker, crosshair visibility and alpha, then the use action and
-    // its prompts go here; the crosshair position follows after every other update.
+    // 10-12. Aiming state, hit marker, crosshair visibility and alpha go here.
+
+    // 13. The use action; its prompts and crosshair sprites come with the interaction.
+    UseAction();
 }
 
 void QuillomarFPSPlayer::Regenerate() {
