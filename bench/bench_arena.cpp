@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/assets/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/routine.h"
 #include "engine/core/world.h"
@@ -121,9 +122,6 @@ private:
     size_t corner_ = 0;
 };
 
-QUILL_COMPONENT(ArenaBot);
-QUILL_COMPONENT(ArenaWalker);
-
 bool ReadFloats(const std::string& path, size_t per, std::vector<std::vector<float>>& rows) {
     std::ifstream in(path);
     if (!in) return false;
@@ -222,6 +220,8 @@ int Run(int n, const std::vector<std::vector<float>>& boxes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    RegisterComponent<ArenaBot>();
+    RegisterComponent<ArenaWalker>();
     std::vector<int> counts = {0, 10, 50, 200, 400};
     std::string dir = std::string(QUILL_SOURCE_DIR) + "/../shared/bench/arena";
     for (int i = 1; i < argc; ++i) {

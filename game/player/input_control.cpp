@@ -1,7 +1,7 @@
 // Reads every named control once per frame into the action fields the player components use.
 #include "game/player/input_control.h"
 
-#include "engine/assets/registry.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -171,6 +171,5 @@ void QuillomarInputControl::Update() {
     selectWeap0Press = Input::GetButtonDown("Select Weapon 0");
 }
 
-QUILL_COMPONENT(QuillomarInputControl);
 
 }  // namespace quill

@@ -11,6 +11,7 @@
 #include "engine/ui/ui_graphics.h"
 #include "game/player_state/pain_fade.h"
 #include "tests/game/player_state/player_rig_fixture.h"
+#include "tests/support/test_component.h"
 
 namespace quill {
 
@@ -35,7 +36,7 @@ public:
          ("blockSound", &W::blockSound)("hitCancelsBlock", &W::hitCancelsBlock)("shooting", &W::shooting);
     }
 };
-QUILL_COMPONENT(TestBlockingWeapon);
+QUILL_TEST_COMPONENT(TestBlockingWeapon);
 
 namespace {
 
