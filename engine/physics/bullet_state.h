@@ -170,11 +170,6 @@ struct PhysicsWorld::Impl {
     std::vector<FixedJoint*> fixedJoints;
     Vector3 gravity{0, -9.81f, 0};
 
-// Bullet's state of a physics world, for the module's own files (and the benchmark that
-// measures the engine against Bullet alone).
-struct BulletStateOf {
-    static PhysicsWorld::Impl& Get(PhysicsWorld& world) { return *world.impl_; }
-};
     bool queriesHitTriggers = true;
     uint64_t stepCount = 0;
     std::unordered_map<const MeshData*, std::weak_ptr<MeshShape>> meshCache;
@@ -280,6 +275,12 @@ struct BulletStateOf {
     std::vector<Ref<Component>> receivers;
     std::vector<Rigidbody*> writtenScratch;
     Collision collisionScratch;
+};
+
+// Bullet's state of a physics world, for the module's own files (and the benchmark that
+// measures the engine against Bullet alone).
+struct BulletStateOf {
+    static PhysicsWorld::Impl& Get(PhysicsWorld& world) { return *world.impl_; }
 };
 
 // The collider of a hit on a collision object (child index for compounds).
