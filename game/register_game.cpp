@@ -7,6 +7,7 @@
 #include "game/player/player_summary.h"
 #include "game/player/register_player.h"
 #include "game/player_state/register_player_state.h"
+#include "game/weapons/register_weapons.h"
 #include "game/world/register_world.h"
 
 namespace quill {
@@ -18,6 +19,7 @@ void RegisterGame() {
     RegisterEngine();
     RegisterPlayer();
     RegisterPlayerState();
+    RegisterWeapons();
     RegisterWorldObjects();
     DeclareExecutionOrder();
     AddSummaryProvider(WritePlayerSummary);
