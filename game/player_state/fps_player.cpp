@@ -8,10 +8,13 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/input/devices.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/particles.h"
 #include "engine/ui/ui_graphics.h"
+#include "game/npc/ai.h"
+#include "game/npc/npc_registry.h"
 #include "game/player/camera_control.h"
 #include "game/player/input_control.h"
 #include "game/player/rigid_body_walker.h"
@@ -72,6 +75,9 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      ("zoomed", &P::zoomed)("dzAiming", &P::dzAiming)("allowBulletTime", &P::allowBulletTime)
      ("bulletTimeActive", &P::bulletTimeActive)("menuDisplayed", &P::menuDisplayed)("menuTime", &P::menuTime)
      ("usePressTime", &P::usePressTime)("useReleaseTime", &P::useReleaseTime)
+     ("reachDistance", &P::reachDistance)("rayMask", &P::rayMask)("useState", &P::useState)
+     ("pickUpBtnState", &P::pickUpBtnState)("objToPickup", &P::objToPickup)
+     ("moveCommandedTime", &P::moveCommandedTime)("AIComponent", &P::AIComponent)
      ("InputComponent", &P::InputComponent)("FPSWalkerComponent", &P::FPSWalkerComponent)
      ("MouseLookComponent", &P::MouseLookComponent)("CameraControlComponent", &P::CameraControlComponent)
      ("mainCamTransform", &P::mainCamTransform)("myTransform", &P::myTransform)("weaponObj", &P::weaponObj)
@@ -100,7 +106,7 @@ void QuillomarFPSPlayer::Start() {
 
     if (GameObject* manager = world().Find("NPC Manager")) {
         NPCMgrObj = manager;
-        NPCRegistryComponent = FindComponentNamed(*manager, "QuillomarNPCRegistry");
+        NPCRegistryComponent = manager->GetComponent<QuillomarNPCRegistry>();
     }
 
     aSources.clear();
@@ -201,8 +207,10 @@ void QuillomarFPSPlayer::Update() {
     Hunger();
     Thirst();
 
-    // 10-13. Aiming state, hit marker, crosshair visibility and alpha, then the use action and
-    // its prompts go here; the crosshair position follows after every other update.
+    // 10-12. Aiming state, hit marker, crosshair visibility and alpha go here.
+
+    // 13. The use action; its prompts and crosshair sprites come with the interaction.
+    UseAction();
 }
 
 void QuillomarFPSPlayer::Regenerate() {
@@ -288,6 +296,10 @@ void QuillomarFPSPlayer::ApplyDamage(float damage, Transform* attacker, bool isM
         ShowPain(painFadeColor);
     }
     PlayPainSound(damage);
+    // A short buzz in the hand, harder for a heavier hit.
+    if (damage > 0)
+        InputDevices::Of(world()).Rumble(0.35f + 0.65f * Clamp(damage / 50.0f, 0.0f, 1.0f),
+                                         0.12f + 0.13f * Clamp(damage / 50.0f, 0.0f, 1.0f));
     if (!(CameraControlComponent && CameraControlComponent->thirdPersonActive)) KickCamera(damage);
 
     Component* weapon = WeaponBehaviorComponent.get();

@@ -80,6 +80,9 @@ TEST_F(AppRun, ContentErrorsExitWithTwoAndNameTheProblem) {
         {{"--scene", "../../etc/passwd"}, 2, "is not a scene name"},
         {{"--scene", "Small", "--input", "/nonexistent.json"}, 2, "cannot read the input script"},
         {{"--frames", "ten"}, 1, "--frames needs a whole number"},
+        {{"--size", "2400"}, 1, "--size needs WIDTHxHEIGHT pixels, 320x240 to 8192x8192, got '2400'"},
+        {{"--size", "2400x1080x2"}, 1, "--size needs WIDTHxHEIGHT"},
+        {{"--size", "100x100"}, 1, "--size needs WIDTHxHEIGHT"},
         {{"--bogus"}, 1, "unknown option '--bogus'"},
         {{"--screenshot", "shot.png"}, 1, "--screenshot needs a window"},
     };
