@@ -4,6 +4,8 @@
 
 #include "engine/app/register_engine.h"
 #include "engine/app/summary.h"
+#include "game/npc/npc_summary.h"
+#include "game/npc/register_npc.h"
 #include "game/player/player_summary.h"
 #include "game/player/register_player.h"
 #include "game/player_state/register_player_state.h"
@@ -20,9 +22,11 @@ void RegisterGame() {
     RegisterPlayer();
     RegisterPlayerState();
     RegisterWeapons();
+    RegisterNpc();
     RegisterWorldObjects();
     DeclareExecutionOrder();
     AddSummaryProvider(WritePlayerSummary);
+    AddSummaryProvider(WriteNpcSummary);
 }
 
 }  // namespace quill
