@@ -3,7 +3,10 @@
 
 #include "engine/assets/registry.h"
 #include "game/weapons/fade_out_decals.h"
+#include "game/weapons/ironsights.h"
 #include "game/weapons/object_pool.h"
+#include "game/weapons/player_weapons.h"
+#include "game/weapons/weapon_behavior.h"
 #include "game/weapons/weapon_effects.h"
 
 namespace quill {
@@ -13,6 +16,9 @@ void RegisterWeapons() {
     RegisterComponent<QuillomarTempAudioTimer>();
     RegisterComponent<QuillomarWeaponEffects>();
     RegisterComponent<QuillomarFadeOutDecals>();
+    RegisterComponent<QuillomarPlayerWeapons>();
+    RegisterComponent<QuillomarWeaponBehavior>();
+    RegisterComponent<QuillomarIronsights>();
 }
 
 }  // namespace quill
