@@ -8,7 +8,9 @@
 #include "engine/render/renderers.h"
 #include "game/weapons/fade_out_decals.h"
 #include "game/weapons/object_pool.h"
+#include "game/weapons/player_weapons.h"
 #include "game/weapons/surface_table.h"
+#include "game/weapons/weapon_behavior.h"
 #include "game/weapons/weapon_effects.h"
 #include "tests/game/player_state/player_rig_fixture.h"
 
@@ -208,6 +210,34 @@ TEST_F(WeaponEffectsTest, MeleeHitsLeaveTheirOwnMarksAndSounds) {
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(pool().objRegistry[size_t(effects().markObjID)].templateObj->name, c.mark);
         EXPECT_TRUE(root->activeSelf());
+    }
+}
+
+TEST_F(WeaponEffectsTest, ImpactVolumeFollowsTheWeaponInHand) {
+    QuillomarPlayerWeapons& weapons = *rig.t.Get<QuillomarPlayerWeapons>("Weapons");
+    auto weapon = [&](const char* name) {
+        Transform* t = rig.t.Find("Weapons")->transform().Find(name);
+        return t ? t->gameObject().GetComponent<QuillomarWeaponBehavior>() : nullptr;
+    };
+    struct { const char* weapon; bool npc; bool offhand; float volume; } cases[] = {
+        {"Pistol", false, false, 1.0f},   // semi-automatic
+        {"Rifle", false, false, 0.8f},    // automatic
+        {"Shotgun", false, false, 0.2f},  // pellets
+        {"Shotgun", false, true, 1.0f},   // its off-hand bash
+        {"Rifle", true, false, 1.0f},     // a character's shot
+    };
+    const RaycastHit hit = Shoot("Target Metal");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.weapon) + (c.npc ? " npc" : "") + (c.offhand ? " off-hand" : ""));
+        QuillomarWeaponBehavior* w = weapon(c.weapon);
+        ASSERT_NE(w, nullptr);
+        weapons.CurrentWeaponBehaviorComponent = w;
+        w->meleeActive = c.offhand;
+        effects().ImpactEffects(hit.collider, hit.point, c.npc, false, hit.normal);
+        w->meleeActive = false;
+        EXPECT_EQ(effects().WeaponBehaviorComponent.get(), w) << "the weapon is read again at each impact";
+        EXPECT_FLOAT_EQ(effects().hitVolumeAmt, c.volume);
+        EXPECT_FLOAT_EQ(LastHandedOut(0)->GetComponent<AudioSource>()->volume, c.volume);
     }
 }
 
