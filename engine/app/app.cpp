@@ -40,6 +40,7 @@ const char* kUsage =
     "  --at-frame N        the frame of the screenshot (default 1)\n"
     "  --touch             show the on-screen controls\n"
     "  --fullscreen        start in full screen\n"
+    "  --ads MODE          the stand-in advertising: fill (default), nofill, fail or off\n"
     "exit status: 0 success, 1 bad command line or no window, 2 content error\n";
 
 bool ParseLong(const char* s, long& out) {
@@ -66,6 +67,14 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
         else if (a == "--prefs") { if (!value(v)) return false; o.prefsPath = v; }
         else if (a == "--input") { if (!value(v)) return false; o.inputScript = v; }
         else if (a == "--screenshot") { if (!value(v)) return false; o.screenshotPath = v; }
+        else if (a == "--ads") {
+            if (!value(v)) return false;
+            o.ads = v;
+            if (o.ads != "fill" && o.ads != "nofill" && o.ads != "fail" && o.ads != "off") {
+                error = "--ads needs fill, nofill, fail or off, got '" + o.ads + "'";
+                return false;
+            }
+        }
         else if (a == "--headless") o.headless = true;
         else if (a == "--summary") o.summary = true;
         else if (a == "--touch") o.touch = true;

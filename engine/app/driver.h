@@ -16,6 +16,7 @@ struct AppOptions {
     std::string prefsPath;
     std::string inputScript;
     std::string screenshotPath;
+    std::string ads = "fill";    // the stand-in advertising: fill, nofill, fail or off
     bool headless = false;
     bool summary = false;
     bool touch = false;

@@ -171,6 +171,10 @@ void Input::BeforeUpdate() {
     previous_ = std::move(frame_);
     frame_ = {};
     for (const auto& s : sources_) s->Poll(frame_, world_.time);
+    if (blocked_) {
+        frame_.buttons.clear();
+        frame_.axes.clear();
+    }
     const float dt = world_.time.unscaledDeltaTime;
     for (auto& [name, settings] : axisSettings_) {
         float raw = 0;

@@ -118,6 +118,11 @@ public:
     bool pointerPressed(int id) const;
     bool pointerReleased(int id) const;
 
+    // While blocked (an overlay covers the game), every named button reads released and
+    // every axis 0 from the next frame on; pointers still reach the UI.
+    void SetControlsBlocked(bool blocked) { blocked_ = blocked; }
+    bool controlsBlocked() const { return blocked_; }
+
     void BeforeUpdate() override;
     int Priority() const override { return -1000; }  // input is read first
 
@@ -132,6 +137,7 @@ private:
     InputFrame frame_, previous_;
     std::map<std::string, float> smoothed_;
     bool configured_ = false;
+    bool blocked_ = false;
 };
 
 }  // namespace quill

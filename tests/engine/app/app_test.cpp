@@ -80,6 +80,7 @@ TEST_F(AppRun, ContentErrorsExitWithTwoAndNameTheProblem) {
         {{"--scene", "Small", "--input", "/nonexistent.json"}, 2, "cannot read the input script"},
         {{"--frames", "ten"}, 1, "--frames needs a whole number"},
         {{"--bogus"}, 1, "unknown option '--bogus'"},
+        {{"--ads", "loud"}, 1, "--ads needs fill, nofill, fail or off, got 'loud'"},
         {{"--screenshot", "shot.png"}, 1, "--screenshot needs a window"},
     };
     for (const Case& c : cases) {
