@@ -196,34 +196,32 @@ std::shared_ptr<BannerView> AdController::MakeBanner(const std::string& unitId, 
     return view;
 }
 
-void AdController::ShowBannerAd() {
+namespace {
+// Destroys and forgets a view or an advertisement; nothing happens without one.
+template <class T> void DestroyAndForget(std::shared_ptr<T>& held) {
+    if (!held) return;
+    held->Destroy();
+    held.reset();
+}
+}  // namespace
+
+// Both banners work alike, each with its own fields and view: a new view every time.
+void AdController::ShowBanner(std::shared_ptr<BannerView>& view, const std::string& unitId, int type, int position) {
     if (!service_) return;
-    if (bannerView) bannerView->Destroy();
-    bannerView = MakeBanner(BannerId, SizeOf(int(BannerType)), BannerAdPosition);
+    if (view) view->Destroy();
+    view = MakeBanner(unitId, SizeOf(type), position);
 }
 
-void AdController::DestroyBannerAd() {
-    if (!bannerView) return;
-    bannerView->Destroy();
-    bannerView.reset();
-}
-
+void AdController::ShowBannerAd() { ShowBanner(bannerView, BannerId, int(BannerType), BannerAdPosition); }
+void AdController::DestroyBannerAd() { DestroyAndForget(bannerView); }
 void AdController::HideBanner() {
     if (bannerView) bannerView->Hide();
 }
 
 void AdController::ShowSecondBannerAd() {
-    if (!service_) return;
-    if (secondbannerView) secondbannerView->Destroy();
-    secondbannerView = MakeBanner(SecondBannerId, SizeOf(int(SecondBannerType)), SecondBannerAdPosition);
+    ShowBanner(secondbannerView, SecondBannerId, int(SecondBannerType), SecondBannerAdPosition);
 }
-
-void AdController::DestroySecondBannerAd() {
-    if (!secondbannerView) return;
-    secondbannerView->Destroy();
-    secondbannerView.reset();
-}
-
+void AdController::DestroySecondBannerAd() { DestroyAndForget(secondbannerView); }
 void AdController::HideSecondBanner() {
     if (secondbannerView) secondbannerView->Hide();
 }
@@ -234,10 +232,7 @@ template <class Ad>
 void AdController::Load(std::shared_ptr<Ad> AdController::*slot, const std::string& unitId, const AdRequest& request,
                         const FullScreenLines& lines, void (AdController::*reload)()) {
     if (!service_) return;
-    if (std::shared_ptr<Ad>& old = this->*slot) {
-        old->Destroy();
-        old.reset();
-    }
+    DestroyAndForget(this->*slot);
     if (lines.loading) Log::Info(lines.loading);
     const FullScreenLines* l = &lines;
     LoadWith(*service_, unitId, request,
@@ -286,11 +281,7 @@ void AdController::ShowInterstitialAd() {
     }
 }
 
-void AdController::DestroyInterstitialAd() {
-    if (!interstitialAd) return;
-    interstitialAd->Destroy();
-    interstitialAd.reset();
-}
+void AdController::DestroyInterstitialAd() { DestroyAndForget(interstitialAd); }
 
 void AdController::RequestAndLoadRewardedAd() {
     Load(&AdController::rewardedAd, RewardedVideoId, AdRequest{}, kRewarded, &AdController::RequestAndLoadRewardedAd);

@@ -90,6 +90,7 @@ private:
         return OnMainThread<Args...>(*service_, *this, std::move(work));
     }
     std::shared_ptr<BannerView> MakeBanner(const std::string& unitId, AdSize size, int position);
+    void ShowBanner(std::shared_ptr<BannerView>& view, const std::string& unitId, int type, int position);
     template <class Ad>
     void Load(std::shared_ptr<Ad> AdController::*slot, const std::string& unitId, const AdRequest& request,
               const FullScreenLines& lines, void (AdController::*reload)());

@@ -19,10 +19,11 @@ struct MenuRun {
     std::string out, err;
 };
 
-MenuRun RunMenu(const fs::path& prefs, const std::string& ads) {
+MenuRun RunMenu(const fs::path& prefs, const std::string& ads, std::vector<std::string> more = {}) {
     std::vector<std::string> args = {"quillomar", "--headless", "--content", TestWorld::ContentDir(), "--prefs",
                                      prefs.string(), "--frames", "240", "--summary"};
     if (!ads.empty()) args.insert(args.end(), {"--ads", ads});
+    args.insert(args.end(), more.begin(), more.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     MenuRun r;
@@ -79,6 +80,18 @@ TEST_F(MainMenuAds, WithAdvertisingOffNothingIsRequested) {
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(Json::parse(r.out)["frames"], 240);
     EXPECT_EQ(r.err.find(" ad"), std::string::npos) << r.err;
+}
+
+// The advertising test scene's buttons, clicked by an input script: a banner, then an
+// interstitial over the hotel that is still on screen when the run ends.
+TEST_F(MainMenuAds, TheTestSceneShowsABannerAndAnInterstitialFromItsButtons) {
+    const std::string script = TestWorld::ContentDir() + "/scripts/ads_interstitial.json";
+    const MenuRun r = RunMenu(dir_ / "prefs.sqlite", "", {"--scene", "AdsTestScene", "--input", script});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    for (const char* line : {"[info] Banner view loaded an ad with response : ", "[info] Banner view recorded an impression.",
+                             "[info] Showing interstitial ad.", "[info] Interstitial ad full screen content opened."})
+        EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+    EXPECT_EQ(r.err.find("closed"), std::string::npos) << "it waits for the player";
 }
 
 }  // namespace
