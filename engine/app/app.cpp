@@ -40,6 +40,7 @@ const char* kUsage =
     "  --at-frame N        the frame of the screenshot (default 1)\n"
     "  --touch             show the on-screen controls\n"
     "  --fullscreen        start in full screen\n"
+    "  --size WxH          the window's size in pixels (default 1280x720)\n"
     "  --ads MODE          the stand-in advertising: fill (default), nofill, fail or off\n"
     "exit status: 0 success, 1 bad command line or no window, 2 content error\n";
 
@@ -85,6 +86,16 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
             if (a == "--frames") o.frames = n;
             else if (a == "--at-frame") o.screenshotFrame = n;
             else o.seed = static_cast<unsigned long long>(n);
+        } else if (a == "--size") {
+            if (!value(v)) return false;
+            int w = 0, h = 0;
+            char tail = 0;
+            if (std::sscanf(v, "%dx%d%c", &w, &h, &tail) != 2 || w < 320 || h < 240 || w > 8192 || h > 8192) {
+                error = "--size needs WIDTHxHEIGHT pixels, 320x240 to 8192x8192, got '" + std::string(v) + "'";
+                return false;
+            }
+            o.width = w;
+            o.height = h;
         } else if (a == "--dt") {
             if (!value(v)) return false;
             char* end = nullptr;

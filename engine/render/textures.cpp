@@ -332,6 +332,87 @@ void BulletHole(TextureData& t) {
     });
 }
 
+// Marks per surface: each is a bullet hole as that material breaks, dark enough to read
+// from across a room.
+
+// Wood: a torn hole with pale splinters radiating out of it.
+void HoleWood(TextureData& t) {
+    FillSprite(t, [](float u, float v, float x, float y, float r, Rgb& c, float& a) {
+        const float ang = std::atan2(y, x);
+        const float n = Fbm(u, v, 8, 8, 4, 121);
+        const float rr = r * (0.85f + 0.3f * n);
+        const float pit = 1 - Smooth(0.14f, 0.2f, rr);
+        const float fibres = std::pow(std::fabs(std::sin(ang * 7 + 3 * n)), 8.0f) * (1 - Smooth(0.2f, 0.75f, r));
+        const float torn = (1 - Smooth(0.18f, 0.42f, rr)) * 0.8f;
+        c = Mix(Rgb{0.62f, 0.47f, 0.3f}, Rgb{0.16f, 0.09f, 0.05f}, Clamp01(torn * 0.6f));
+        c = Mix(c, Rgb{0.03f, 0.02f, 0.01f}, pit);
+        a = Clamp01(pit + torn + fibres * 0.9f);
+    });
+}
+
+// Metal: a punched pit with a bright bent lip and a heat-blued ring.
+void HoleMetal(TextureData& t) {
+    FillSprite(t, [](float u, float v, float, float, float r, Rgb& c, float& a) {
+        const float n = Fbm(u, v, 8, 8, 3, 131);
+        const float rr = r * (0.93f + 0.14f * n);
+        const float pit = 1 - Smooth(0.12f, 0.16f, rr);
+        const float lip = Smooth(0.13f, 0.17f, rr) * (1 - Smooth(0.2f, 0.27f, rr));
+        const float blued = Smooth(0.2f, 0.3f, rr) * (1 - Smooth(0.35f, 0.6f, rr));
+        c = Mix(Rgb{0.16f, 0.18f, 0.24f}, Rgb{0.85f, 0.86f, 0.88f}, lip);
+        c = Mix(c, Rgb{0.02f, 0.02f, 0.02f}, pit);
+        a = Clamp01(pit + lip + blued * 0.55f);
+    });
+}
+
+// Stone: a chipped crater with pale powdered edges and grit around it.
+void HoleStone(TextureData& t) {
+    FillSprite(t, [](float u, float v, float, float, float r, Rgb& c, float& a) {
+        const float n = Fbm(u, v, 6, 6, 5, 141);
+        const float rr = r * (0.75f + 0.5f * n);
+        const float pit = 1 - Smooth(0.14f, 0.22f, rr);
+        const float chipped = 1 - Smooth(0.2f, 0.5f, rr);
+        const float grit = Smooth(0.6f, 0.7f, Fbm(u, v, 16, 16, 2, 142)) * (1 - Smooth(0.4f, 0.8f, r));
+        c = Mix(Rgb{0.78f, 0.75f, 0.7f}, Rgb{0.3f, 0.28f, 0.26f}, Smooth(0.3f, 0.15f, rr));
+        c = Mix(c, Rgb{0.05f, 0.05f, 0.05f}, pit);
+        a = Clamp01(pit + chipped * 0.7f + grit * 0.6f);
+    });
+}
+
+// Glass: a small hole in a star of cracks with a ring or two around it.
+void HoleGlass(TextureData& t) {
+    FillSprite(t, [](float, float, float x, float y, float r, Rgb& c, float& a) {
+        const float ang = std::atan2(y, x);
+        float crack = 0;
+        for (int i = 0; i < 11; ++i) {
+            const float ca = (float(i) + 0.6f * Rand(i, 0, 151)) * (2 * kPi / 11);
+            const float reach = 0.5f + 0.45f * Rand(i, 1, 151);
+            const float d = std::fabs(std::sin(ang - ca)) * r;
+            const float along = std::cos(ang - ca);
+            if (along > 0 && r < reach) crack = std::max(crack, (1 - Smooth(0.004f, 0.014f, d)) * (1 - r / reach));
+        }
+        const float ringR = 0.22f + 0.02f * std::sin(ang * 5), ring2R = 0.4f + 0.03f * std::sin(ang * 7 + 1);
+        const float rings = std::max(1 - Smooth(0.004f, 0.012f, std::fabs(r - ringR)),
+                                     0.7f * (1 - Smooth(0.004f, 0.012f, std::fabs(r - ring2R))));
+        const float hole = 1 - Smooth(0.05f, 0.075f, r);
+        const float frost = (1 - Smooth(0.07f, 0.16f, r)) * 0.8f;
+        c = Mix(Rgb{0.92f, 0.95f, 1.0f}, Rgb{0.05f, 0.05f, 0.06f}, hole);
+        a = Clamp01(hole + frost + crack * 0.95f + rings * Clamp01(1.2f - r * 2) * 0.8f);
+    });
+}
+
+// A blade's gash: a long thin cut along v with a bruised edge.
+void Gash(TextureData& t) {
+    FillSprite(t, [](float u, float v, float x, float y, float, Rgb& c, float& a) {
+        const float n = Fbm(u, v, 4, 8, 4, 161);
+        const float len = 1 - Smooth(0.7f, 0.95f, std::fabs(y));
+        const float width = 0.22f * (1 - y * y) + 0.05f * n;
+        const float cut = (1 - Smooth(width * 0.35f, width * 0.55f, std::fabs(x))) * len;
+        const float edge = (1 - Smooth(width * 0.5f, width * 1.4f, std::fabs(x))) * len;
+        c = Mix(Rgb{0.4f, 0.33f, 0.27f}, Rgb{0.03f, 0.02f, 0.02f}, cut);
+        a = Clamp01(cut + edge * 0.55f);
+    });
+}
+
 // A blood splat: a lumpy pool with droplets around it.
 void Blood(TextureData& t) {
     FillSprite(t, [](float u, float v, float x, float y, float r, Rgb& c, float& a) {
@@ -370,6 +451,8 @@ constexpr Builtin kBuiltins[] = {
     {"tiles", 256, true, Tiles},       {"brick", 512, true, Brick},         {"particle", 64, false, Particle},
     {"smoke", 128, false, Smoke},      {"spark", 64, false, Spark},         {"flash", 128, false, Flash},
     {"bullethole", 128, false, BulletHole}, {"blood", 128, false, Blood},   {"white", 4, true, White},
+    {"hole_wood", 128, false, HoleWood}, {"hole_metal", 128, false, HoleMetal}, {"hole_stone", 128, false, HoleStone},
+    {"hole_glass", 256, false, HoleGlass}, {"gash", 128, false, Gash},
 };
 
 // A PNG file texture: the size is read now, the pixels on first use.

@@ -121,6 +121,11 @@ bool DeviceBindings::Parse(const Json& config, const std::string& label, std::st
                 else if (m == "y") binding.mouse = AxisBinding::Mouse::Y;
                 else if (m == "wheel") binding.mouse = AxisBinding::Mouse::Wheel;
                 else return r.Fail("axis", name, "\"mouse\" is \"x\", \"y\" or \"wheel\"");
+            } else if (key == "gyro") {
+                const std::string g = v.is_string() ? v.get<std::string>() : "";
+                if (g == "yaw") binding.gyro = AxisBinding::Gyro::Yaw;
+                else if (g == "pitch") binding.gyro = AxisBinding::Gyro::Pitch;
+                else return r.Fail("axis", name, "\"gyro\" is \"yaw\" or \"pitch\"");
             } else if (key == "scale") {
                 if (!v.is_number()) return r.Fail("axis", name, "\"scale\" must be a number");
                 binding.scale = v.get<float>();
@@ -134,6 +139,78 @@ bool DeviceBindings::Parse(const Json& config, const std::string& label, std::st
         axes[name] = std::move(binding);
     }
     return true;
+}
+
+namespace {
+
+// A phone's gyroscope turns with the phone: around its own x (pitch) and y (yaw) axes in
+// portrait. Turned into the screen's frame as it is held, with turning right and tilting the
+// top back (looking up) positive.
+Vector2 ScreenTurn(const float* v, SDL_DisplayOrientation o) {
+    float pitch = v[0], yaw = v[1];
+    switch (o) {
+        case SDL_ORIENTATION_LANDSCAPE: pitch = -v[1], yaw = v[0]; break;          // right side up
+        case SDL_ORIENTATION_LANDSCAPE_FLIPPED: pitch = v[1], yaw = -v[0]; break;  // left side up
+        case SDL_ORIENTATION_PORTRAIT_FLIPPED: pitch = -v[0], yaw = -v[1]; break;
+        default: break;
+    }
+    // A positive turn about the up axis is to the left.
+    return {-yaw, pitch};
+}
+
+}  // namespace
+
+DeviceInput::~DeviceInput() { CloseDevices(); }
+
+void DeviceInput::CloseDevices() {
+    SetGyroEnabled(false);
+    if (haptic_) SDL_HapticClose(haptic_);
+    haptic_ = nullptr;
+    hapticTried_ = false;
+}
+
+void DeviceInput::CloseGyros() {
+    for (SDL_Sensor* s : openSensors_) {
+        gyros_.erase(SDL_SensorGetInstanceID(s));
+        SDL_SensorClose(s);
+    }
+    openSensors_.clear();
+}
+
+void DeviceInput::SetGyroEnabled(bool on) {
+    if (on == gyroOn_) return;
+    gyroOn_ = on;
+    gyroRate_ = {0, 0};
+    if (!on) CloseGyros();
+    if (on && SDL_WasInit(SDL_INIT_SENSOR)) {
+        for (int i = 0; i < SDL_NumSensors(); ++i) {
+            if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_GYRO) continue;
+            if (SDL_Sensor* s = SDL_SensorOpen(i)) {
+                openSensors_.push_back(s);
+                gyros_.insert(SDL_SensorGetInstanceID(s));
+            }
+        }
+    }
+    for (auto& [id, pad] : pads_)
+        if (pad.controller && SDL_GameControllerHasSensor(pad.controller, SDL_SENSOR_GYRO))
+            SDL_GameControllerSetSensorEnabled(pad.controller, SDL_SENSOR_GYRO, on ? SDL_TRUE : SDL_FALSE);
+}
+
+void DeviceInput::Rumble(float strength, float seconds) {
+    const float k = std::clamp(strength, 0.0f, 1.0f);
+    const Uint32 ms = Uint32(std::max(0.0f, seconds) * 1000.0f);
+    if (k <= 0 || ms == 0) return;
+    for (auto& [id, pad] : pads_)
+        if (pad.controller) SDL_GameControllerRumble(pad.controller, Uint16(k * 0xffff), Uint16(k * 0xc000), ms);
+    // The phone's own motor, opened on the first vibration.
+    if (!hapticTried_ && SDL_WasInit(SDL_INIT_HAPTIC)) {
+        hapticTried_ = true;
+        if (SDL_NumHaptics() > 0 && (haptic_ = SDL_HapticOpen(0)) && SDL_HapticRumbleInit(haptic_) != 0) {
+            SDL_HapticClose(haptic_);
+            haptic_ = nullptr;
+        }
+    }
+    if (haptic_) SDL_HapticRumblePlay(haptic_, k, ms);
 }
 
 void DeviceInput::SetScreen(float scaleX, float scaleY, int drawableWidth, int drawableHeight) {
@@ -189,6 +266,8 @@ void DeviceInput::HandleEvent(const SDL_Event& e) {
             Pad& pad = PadFor(id);
             if (pad.controller && pad.controller != gc) SDL_GameControllerClose(gc);
             else pad.controller = gc;
+            if (gyroOn_ && SDL_GameControllerHasSensor(gc, SDL_SENSOR_GYRO))
+                SDL_GameControllerSetSensorEnabled(gc, SDL_SENSOR_GYRO, SDL_TRUE);
             break;
         }
         case SDL_CONTROLLERDEVICEREMOVED: {
@@ -206,6 +285,14 @@ void DeviceInput::HandleEvent(const SDL_Event& e) {
         case SDL_CONTROLLERAXISMOTION:
             if (e.caxis.axis < SDL_CONTROLLER_AXIS_MAX)
                 PadFor(e.caxis.which).axes[e.caxis.axis] = std::max(-1.0f, float(e.caxis.value) / 32767.0f);
+            break;
+        case SDL_SENSORUPDATE:
+            if (gyroOn_ && gyros_.count(e.sensor.which)) gyroRate_ = ScreenTurn(e.sensor.data, orientation_);
+            break;
+        case SDL_CONTROLLERSENSORUPDATE:
+            // A pad is held in front of the player, never turned on its side.
+            if (gyroOn_ && e.csensor.sensor == SDL_SENSOR_GYRO)
+                gyroRate_ = ScreenTurn(e.csensor.data, SDL_ORIENTATION_PORTRAIT);
             break;
         case SDL_FINGERDOWN: {
             sawFinger_ = true;
@@ -283,6 +370,12 @@ float DeviceInput::AxisValue(const AxisBinding& b) const {
         case AxisBinding::Pad::Button: analog = PadButton(b.padButton) ? 1.0f : 0.0f; break;
         case AxisBinding::Pad::None: break;
     }
+    float motion = 0;
+    switch (b.gyro) {
+        case AxisBinding::Gyro::Yaw: motion = gyroTurn_.x * b.scale; break;
+        case AxisBinding::Gyro::Pitch: motion = gyroTurn_.y * b.scale; break;
+        case AxisBinding::Gyro::None: break;
+    }
     float mouse = 0;
     switch (b.mouse) {
         case AxisBinding::Mouse::X: mouse = mouseDx_ * b.scale; break;
@@ -290,6 +383,7 @@ float DeviceInput::AxisValue(const AxisBinding& b) const {
         case AxisBinding::Mouse::Wheel: mouse = wheel_ * b.scale; break;
         case AxisBinding::Mouse::None: break;
     }
+    if (std::fabs(motion) > std::fabs(mouse)) mouse = motion;
     const float device = (b.invert ? -1.0f : 1.0f) * (std::fabs(mouse) > std::fabs(analog) ? mouse : analog);
     return std::fabs(keys) >= std::fabs(device) ? keys : device;
 }
@@ -314,9 +408,12 @@ void DeviceInput::CollectPointers() {
     collected_ = true;
 }
 
-void DeviceInput::Poll(InputFrame& frame, const TimeState&) {
+void DeviceInput::Poll(InputFrame& frame, const TimeState& time) {
     if (!collected_) CollectPointers();
     collected_ = false;
+    // The turn since the last frame: the newest rate held over the frame.
+    constexpr float kDegrees = 57.29578f;
+    gyroTurn_ = gyroOn_ ? gyroRate_ * (time.unscaledDeltaTime * kDegrees) : Vector2(0, 0);
     for (const auto& [name, b] : bindings_.buttons) {
         bool held = false;
         for (SDL_Scancode k : b.keys) held = held || keyHeld(k);

@@ -10,7 +10,9 @@
 // "pad": a controller axis ("leftx", "righty", "lefttrigger"...), "dpadx" / "dpady"
 // (right and up positive) or a button name (1 while held); "mouse": "x", "y" (up
 // positive) or "wheel" (away from you positive), in pixels (wheel notches) times "scale";
-// "invert" turns the pad and mouse values over (SDL's sticks point down for +y).
+// "gyro": "yaw" or "pitch" (right and up positive), the degrees the phone or pad turned this
+// frame times "scale"; read only while the gyroscope is switched on.
+// "invert" turns the pad, mouse and gyro values over (SDL's sticks point down for +y).
 #pragma once
 
 #include <SDL.h>
@@ -37,8 +39,9 @@ struct AxisBinding {
     SDL_GameControllerAxis padAxis = SDL_CONTROLLER_AXIS_INVALID;
     SDL_GameControllerButton padButton = SDL_CONTROLLER_BUTTON_INVALID;
     enum class Mouse { None, X, Y, Wheel } mouse = Mouse::None;
-    float scale = 1;                                  // multiplies mouse pixels and wheel notches
-    bool invert = false;                              // pad and mouse values turned over
+    enum class Gyro { None, Yaw, Pitch } gyro = Gyro::None;
+    float scale = 1;                                  // multiplies mouse pixels, wheel notches and gyro degrees
+    bool invert = false;                              // pad, mouse and gyro values turned over
 };
 
 struct DeviceBindings {
@@ -52,6 +55,9 @@ struct DeviceBindings {
 class DeviceInput : public InputSource {
 public:
     explicit DeviceInput(DeviceBindings bindings) : bindings_(std::move(bindings)) {}
+    ~DeviceInput() override;
+    DeviceInput(const DeviceInput&) = delete;
+    DeviceInput& operator=(const DeviceInput&) = delete;
 
     // Window pixels to drawable pixels (high-density screens) and the drawable size that
     // finger positions (0..1 of the window) are scaled to.
@@ -62,6 +68,20 @@ public:
     void HandleEvent(const SDL_Event& e);
     // Lets go of every key and button (the window lost focus).
     void ReleaseAll();
+
+    // Reads the gyroscopes of the device and of the pads while on; off closes them.
+    void SetGyroEnabled(bool on);
+    bool gyroEnabled() const { return gyroOn_; }
+    // A device gyroscope known by its events (SetGyroEnabled opens the device's own).
+    void AddGyro(SDL_SensorID sensor) { gyros_.insert(sensor); }
+    // How the screen is turned: a phone's gyroscope reports in its portrait frame.
+    void SetDisplayOrientation(SDL_DisplayOrientation o) { orientation_ = o; }
+    // Turn rates in radians per second, right and up positive.
+    Vector2 gyroRate() const { return gyroRate_; }
+    // A short vibration on every pad that has a motor and on the device's own vibrator.
+    void Rumble(float strength, float seconds);
+    // Closes the sensors and the motor (before SDL's subsystems shut down).
+    void CloseDevices();
 
     void Poll(InputFrame& frame, const TimeState& time) override;
 
@@ -94,7 +114,17 @@ private:
     bool PadButton(SDL_GameControllerButton b) const;
     float AxisValue(const AxisBinding& b) const;
 
+    void CloseGyros();
+
     DeviceBindings bindings_;
+    bool gyroOn_ = false;
+    std::set<SDL_SensorID> gyros_;
+    std::vector<SDL_Sensor*> openSensors_;
+    SDL_DisplayOrientation orientation_ = SDL_ORIENTATION_UNKNOWN;
+    Vector2 gyroRate_{0, 0};
+    Vector2 gyroTurn_{0, 0};                           // degrees this frame
+    SDL_Haptic* haptic_ = nullptr;
+    bool hapticTried_ = false;
     std::set<SDL_Scancode> keys_, keyPulses_;          // held; went down since the last poll
     int mouseButtons_ = 0, mousePulses_ = 0;           // bit per SDL button
     Vector2 mousePosition_{0, 0};

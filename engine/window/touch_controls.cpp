@@ -22,6 +22,7 @@ bool ReadVector(const Json& v, Vector2& out) {
 bool TouchLayout::Parse(const Json& config, const std::string& label, std::string& error) {
     sticks.clear();
     buttons.clear();
+    look = TouchLook{};
     if (!config.is_object() || !config.contains("touch")) return true;
     const Json& t = config["touch"];
     auto fail = [&](const std::string& where, const std::string& what) {
@@ -32,7 +33,8 @@ bool TouchLayout::Parse(const Json& config, const std::string& label, std::strin
     auto isButton = [&](const std::string& n) { return config.contains("buttons") && config["buttons"].contains(n); };
     if (!t.is_object()) return fail("layout", "expected { \"sticks\": [...], \"buttons\": [...] }");
     for (auto it = t.begin(); it != t.end(); ++it)
-        if (it.key() != "sticks" && it.key() != "buttons") return fail("layout", "unknown key '" + it.key() + "'");
+        if (it.key() != "sticks" && it.key() != "buttons" && it.key() != "look")
+            return fail("layout", "unknown key '" + it.key() + "'");
     // Shared keys of sticks and buttons.
     auto place = [&](const Json& c, const std::string& where, Vector2& anchor, Vector2& offset, float& radius,
                      std::string& text) {
@@ -89,14 +91,54 @@ bool TouchLayout::Parse(const Json& config, const std::string& label, std::strin
         buttons.push_back(b);
         return true;
     };
+    auto dragLook = [&]() {
+        if (!t.contains("look")) return true;
+        const Json& l = t["look"];
+        if (!l.is_object()) return fail("look", "expected { \"x\": axis, \"y\": axis, \"area\": [...], \"speed\": n }");
+        for (auto it = l.begin(); it != l.end(); ++it)
+            if (it.key() != "x" && it.key() != "y" && it.key() != "area" && it.key() != "speed")
+                return fail("look", "unknown key '" + it.key() + "'");
+        for (auto [key, slot] : {std::pair{"x", &look.xAxis}, std::pair{"y", &look.yAxis}}) {
+            if (!l.contains(key) || !l[key].is_string()) return fail("look", std::string("needs \"") + key + "\", an axis name");
+            *slot = l[key].get<std::string>();
+            if (!isAxis(*slot)) return fail("look", "'" + *slot + "' is not an axis of the configuration");
+        }
+        if (l.contains("area")) {
+            const Json& a = l["area"];
+            bool ok = a.is_array() && a.size() == 4;
+            for (size_t i = 0; ok && i < 4; ++i) ok = a[i].is_number() && a[i].get<float>() >= 0 && a[i].get<float>() <= 1;
+            if (ok) for (size_t i = 0; i < 4; ++i) look.area[i] = a[i].get<float>();
+            if (!ok || look.area[0] >= look.area[2] || look.area[1] >= look.area[3])
+                return fail("look", "\"area\" is [left, top, right, bottom] in 0..1, left < right, top < bottom");
+        }
+        if (l.contains("speed")) {
+            if (!l["speed"].is_number() || l["speed"].get<float>() <= 0) return fail("look", "\"speed\" is axis units per pixel > 0");
+            look.speed = l["speed"].get<float>();
+        }
+        return true;
+    };
     return entries("sticks", "stick", {"x", "y", "label", "anchor", "offset", "radius", "grab"}, stick) &&
-           entries("buttons", "button", {"button", "label", "anchor", "offset", "radius"}, button);
+           entries("buttons", "button", {"button", "label", "anchor", "offset", "radius"}, button) && dragLook();
+}
+
+float TouchControls::Scale() const {
+    // The layout is drawn for a 1280 x 720 phone of about 294 dots per inch (a 5 inch screen).
+    constexpr float kReferenceDpi = 294.0f;
+    const float fit = std::min(width_ / 1280.0f, height_ / 720.0f);
+    return dpi_ > 0 ? std::min(fit, dpi_ / kReferenceDpi) : fit;
 }
 
 TouchControls::Place TouchControls::PlaceOf(const Vector2& anchor, const Vector2& offset, float radius) const {
-    // Scaled to fit both narrow and wide screens.
-    const float scale = std::min(width_ / 1280.0f, height_ / 720.0f);
-    return {Vector2(anchor.x * width_, anchor.y * height_) + offset * scale, radius * scale};
+    // The size setting grows the controls where they stand.
+    const float scale = Scale();
+    return {Vector2(anchor.x * width_, anchor.y * height_) + offset * scale, radius * scale * style_.buttonScale};
+}
+
+bool TouchControls::InLookArea(const Vector2& p) const {
+    const TouchLook& l = layout_.look;
+    if (l.xAxis.empty()) return false;
+    const float x = p.x / float(width_), y = p.y / float(height_);
+    return x >= l.area[0] && x <= l.area[2] && y >= l.area[1] && y <= l.area[3];
 }
 
 TouchControls::Place TouchControls::StickPlace(size_t i) const {
@@ -111,13 +153,19 @@ TouchControls::Place TouchControls::ButtonPlace(size_t i) const {
 
 int TouchControls::HitTest(const Vector2& p) const {
     const int sticks = int(layout_.sticks.size());
-    // Buttons win over the wide grab zones of the sticks.
-    for (size_t i = 0; i < layout_.buttons.size(); ++i) {
-        const Place pl = ButtonPlace(i);
-        if (glm::length(p - pl.centre) <= pl.radius * 1.1f) return sticks + int(i);
-    }
+    // Buttons win over the wide grab zones of the sticks; of buttons grown into each other
+    // by the size setting, the nearest.
     int best = -1;
     float bestDistance = FLT_MAX;
+    for (size_t i = 0; i < layout_.buttons.size(); ++i) {
+        const Place pl = ButtonPlace(i);
+        const float d = glm::length(p - pl.centre);
+        if (d <= pl.radius * 1.1f && d < bestDistance) {
+            best = sticks + int(i);
+            bestDistance = d;
+        }
+    }
+    if (best >= 0) return best;
     for (size_t i = 0; i < layout_.sticks.size(); ++i) {
         const Place pl = StickPlace(i);
         const float d = glm::length(p - pl.centre);
@@ -147,12 +195,21 @@ void TouchControls::Update(const std::vector<PointerSample>& pointers, int width
         const bool fresh = std::find(down_.begin(), down_.end(), p.id) == down_.end();
         const bool claimed = std::any_of(claims_.begin(), claims_.end(), [&](const Claim& c) { return c.pointer == p.id; });
         if (!fresh || claimed) continue;
-        const int control = HitTest(p.position);
+        int control = HitTest(p.position);
+        if (control < 0 && InLookArea(p.position)) control = LookControl();
         if (control < 0) continue;
         const bool taken = std::any_of(claims_.begin(), claims_.end(), [&](const Claim& c) { return c.control == control; });
-        if (!taken) claims_.push_back({p.id, control, {0, 0}});
+        if (!taken) claims_.push_back({p.id, control, {0, 0}, p.position});
     }
     for (Claim& c : claims_) {
+        if (c.control == LookControl()) {
+            // Travel in reference pixels, so a swipe across the glass turns alike on every screen.
+            const Vector2 at = find(c.pointer)->position;
+            c.value = (at - c.last) / Scale() * layout_.look.speed;
+            c.value.y = -c.value.y;
+            c.last = at;
+            continue;
+        }
         if (c.control >= int(layout_.sticks.size())) continue;
         const Place pl = StickPlace(size_t(c.control));
         Vector2 d = (find(c.pointer)->position - pl.centre) / pl.radius;
@@ -179,7 +236,10 @@ void TouchControls::Poll(InputFrame& frame, const TimeState&) {
     if (!shown_) return;
     const int sticks = int(layout_.sticks.size());
     for (const Claim& c : claims_) {
-        if (c.control < sticks) {
+        if (c.control == LookControl()) {
+            frame.Axis(layout_.look.xAxis, c.value.x);
+            frame.Axis(layout_.look.yAxis, c.value.y);
+        } else if (c.control < sticks) {
             const TouchStick& s = layout_.sticks[size_t(c.control)];
             frame.Axis(s.xAxis, c.value.x);
             frame.Axis(s.yAxis, c.value.y);
@@ -195,6 +255,10 @@ Vector2 TouchControls::StickValue(size_t i) const {
     return {0, 0};
 }
 
+bool TouchControls::Looking() const {
+    return std::any_of(claims_.begin(), claims_.end(), [&](const Claim& c) { return c.control == LookControl(); });
+}
+
 bool TouchControls::ButtonHeld(size_t i) const {
     const int control = int(layout_.sticks.size() + i);
     return std::any_of(claims_.begin(), claims_.end(), [&](const Claim& c) { return c.control == control; });
@@ -202,7 +266,8 @@ bool TouchControls::ButtonHeld(size_t i) const {
 
 void TouchControls::Draw(ImDrawList& dl) const {
     if (!shown_) return;
-    auto col = [](float a) { return IM_COL32(255, 255, 255, int(a * 255)); };
+    const float opacity = std::clamp(style_.opacity, 0.0f, 1.0f);
+    auto col = [&](float a) { return IM_COL32(255, 255, 255, int(a * opacity * 255)); };
     auto label = [&](const std::string& text, const Place& pl, float alpha) {
         const float size = std::max(10.0f, pl.radius * 0.38f);
         ImFont* font = OverlayFont(size, true);

@@ -63,6 +63,9 @@ std::unique_ptr<GameWindow> GameWindow::Create(World& world, const AppOptions& o
         return nullptr;
     }
     d->sdlStarted_ = true;
+    // Motion sensors and vibration are extras: a machine without them still plays.
+    d->sensorsStarted_ = SDL_InitSubSystem(SDL_INIT_SENSOR) == 0;
+    d->hapticStarted_ = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
     const bool gles = WantsGles();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -116,6 +119,9 @@ GameWindow::~GameWindow() {
     if (relative_) SDL_SetRelativeMouseMode(SDL_FALSE);
     if (gl_) SDL_GL_DeleteContext(gl_);
     if (window_) SDL_DestroyWindow(window_);
+    if (devices_) devices_->CloseDevices();  // before their subsystems go
+    if (hapticStarted_) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+    if (sensorsStarted_) SDL_QuitSubSystem(SDL_INIT_SENSOR);
     if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
 }
 
@@ -139,6 +145,12 @@ void GameWindow::ApplyScreenState() {
         relative_ = wantRelative;
     }
     devices_->SetMouseCaptured(relative_);
+    // Fingers meet the glass: on a touch screen the controls keep their size in millimetres.
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    float dpi = 0;
+    if (SDL_GetNumTouchDevices() == 0 || SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) != 0) dpi = 0;
+    touch_->SetDisplayDpi(dpi);
+    devices_->SetDisplayOrientation(SDL_GetDisplayOrientation(display));
     if (Screen::keepAwake() != keepAwake_) {
         keepAwake_ = Screen::keepAwake();
         if (keepAwake_) SDL_DisableScreenSaver();
@@ -146,7 +158,7 @@ void GameWindow::ApplyScreenState() {
     }
 }
 
-bool GameWindow::BeginFrame(World&) {
+bool GameWindow::BeginFrame(World& world) {
     frameStart_ = SDL_GetPerformanceCounter();
     bool quit = false;
     SDL_Event e;
@@ -180,6 +192,10 @@ bool GameWindow::BeginFrame(World&) {
     paused_ = !fixedStep_ && (focusLost_ || minimized_);
     ApplyScreenState();
     devices_->CollectPointers();
+    InputDevices& asked = InputDevices::Of(world);
+    devices_->SetGyroEnabled(asked.gyroAim);
+    if (RumbleRequest r; asked.TakeRumble(r)) devices_->Rumble(r.strength, r.seconds);
+    touch_->SetStyle(asked.touch);
     touch_->SetShown(touchShown_ && Screen::cursorLocked());
     touch_->Update(devices_->pointers(), width_, height_);
 

@@ -4,7 +4,8 @@
 //
 // Per frame: BeginFrame pumps SDL events into the device sources, follows the window's
 // size (Screen::SetSize from the drawable), focus (pause), full-screen toggle (F11 or
-// Alt+Enter), the cursor lock (relative mouse look) and keep-awake; EndFrame draws every
+// Alt+Enter), the cursor lock (relative mouse look), keep-awake and the game's requests to the
+// devices (InputDevices: touch style, gyroscope, vibration); EndFrame draws every
 // enabled camera, then the overlay drawers inside an ImGui frame, writes the screenshot
 // of frame --at-frame and presents. Screenshot runs step a fixed --dt per frame so frame
 // N shows the same moment on every machine.
@@ -67,6 +68,7 @@ private:
     bool touchShown_ = false;
     bool shotWritten_ = false;
     bool sdlStarted_ = false;
+    bool sensorsStarted_ = false, hapticStarted_ = false;
 };
 
 }  // namespace quill

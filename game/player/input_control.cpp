@@ -4,7 +4,9 @@
 #include "engine/assets/registry.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/input/devices.h"
 #include "engine/input/input.h"
+#include "game/player/device_settings.h"
 #include "game/player_state/fps_player.h"
 
 namespace quill {
@@ -100,7 +102,10 @@ float ButtonAxis(bool negative, bool positive) {
 
 }  // namespace
 
-void QuillomarInputControl::Start() { FPSPlayerComponent = GetComponent<QuillomarFPSPlayer>(); }
+void QuillomarInputControl::Start() {
+    FPSPlayerComponent = GetComponent<QuillomarFPSPlayer>();
+    ApplyDeviceSettings(world());
+}
 
 void QuillomarInputControl::Update() {
     QuillomarFPSPlayer* hub = FPSPlayerComponent.get();
@@ -124,6 +129,10 @@ void QuillomarInputControl::Update() {
     moveY = Clamp(moveYButton + moveInput.y, -1.0f, 1.0f);
     lookX = Input::GetAxisRaw("Mouse X") + lookInput.x;
     lookY = Input::GetAxisRaw("Mouse Y") + lookInput.y;
+    if (InputDevices::Of(world()).gyroAim) {
+        lookX += Input::GetAxisRaw("Gyro Look X");
+        lookY += Input::GetAxisRaw("Gyro Look Y");
+    }
 
     fireHold = Input::GetAxisRaw("Gamepad R Trigger") > 0.1f || Input::GetButton("Fire");
     zoomHold = Input::GetAxisRaw("Gamepad L Trigger") > 0.1f || Input::GetButton("Zoom");

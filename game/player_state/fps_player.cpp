@@ -8,6 +8,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/input/devices.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/particles.h"
@@ -289,6 +290,10 @@ void QuillomarFPSPlayer::ApplyDamage(float damage, Transform* attacker, bool isM
         ShowPain(painFadeColor);
     }
     PlayPainSound(damage);
+    // A short buzz in the hand, harder for a heavier hit.
+    if (damage > 0)
+        InputDevices::Of(world()).Rumble(0.35f + 0.65f * Clamp(damage / 50.0f, 0.0f, 1.0f),
+                                         0.12f + 0.13f * Clamp(damage / 50.0f, 0.0f, 1.0f));
     if (!(CameraControlComponent && CameraControlComponent->thirdPersonActive)) KickCamera(damage);
 
     Component* weapon = WeaponBehaviorComponent.get();

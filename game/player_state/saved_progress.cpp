@@ -71,7 +71,7 @@ constexpr std::array kAll = {
     &UnlockedLevel.info(), &UnlockLevelAdd.info(), &Level.info(), &Vehicle.info(), &VehicleOwned.info(),
     &Texture.info(), &TotalEarning.info(), &SkipLevelEarning.info(), &Sound.info(), &Control.info(),
     &Earning.info(), &First.info(), &WeaponsUnlock.info(), &Guns.info(), &Allguns.info(), &WatchAd.info(),
-    &GameType.info(), &ConsentOneTime.info(),
+    &GameType.info(), &ConsentOneTime.info(), &TouchButtonSize.info(), &TouchOpacity.info(), &GyroAim.info(),
 };
 
 // The number in the middle of a family member: plain decimal, no sign, no leading zeros.

@@ -110,6 +110,10 @@ namespace keys {
 constexpr SavedKeyInfo Int(std::string_view name, std::string_view writers, bool savedAtOnce = false) {
     return {name, {}, false, SavedType::Int, 0, writers, savedAtOnce};
 }
+// A setting: an integer that reads as `fallback` until the player changes it.
+constexpr SavedKeyInfo Setting(std::string_view name, int fallback, std::string_view writers) {
+    return {name, {}, false, SavedType::Int, fallback, writers};
+}
 constexpr SavedKeyInfo Family(std::string_view prefix, std::string_view suffix, std::string_view writers,
                               bool savedAtOnce, int lowest, int highest = 0x7fffffff) {
     return {prefix, suffix, true, SavedType::Int, 0, writers, savedAtOnce, lowest, highest};
@@ -171,6 +175,11 @@ inline constexpr IntKey Allguns{Int("Allguns", "nobody (every weapon selectable)
 inline constexpr IntKey WatchAd{Int("watchad", "the shop's watch-advertisement button (1)")};
 inline constexpr IntKey GameType{Int("Game Type", "in-game menu mode buttons (0 story, 1 faction war, 2 waves); Exit Game (0)")};
 inline constexpr IntKey ConsentOneTime{Int("ConsentOneTime", "the consent step once a form was available (1)")};
+
+// --- touch controls and motion (read when the player's controls start) ---
+inline constexpr IntKey TouchButtonSize{Setting("TouchButtonSize", 100, "nobody yet (a settings screen): on-screen control size, percent, 50..150")};
+inline constexpr IntKey TouchOpacity{Setting("TouchOpacity", 100, "nobody yet (a settings screen): on-screen control opacity, percent, 20..100")};
+inline constexpr IntKey GyroAim{Setting("GyroAim", 0, "nobody yet (a settings screen): aim by turning the phone (1) or not (0)")};
 
 }  // namespace keys
 

@@ -61,10 +61,12 @@ Sound impact_dirt(Rng& rng) {
 }
 
 Sound impact_flesh(Rng& rng) {
-    Buf out = thud(0.15, 130.0, 65.0, 0.01, 0.03);
-    saturate(out, 2.0);
-    gain(out, 0.9);
-    mix(out, normalized(noise_hit(rng, 0.1, 0.001, 0.025, 1000.0)), 0.0, 0.8);
+    Buf out = thud(0.2, 130.0, 65.0, 0.01, 0.03);
+    saturate(out, 3.0);
+    gain(out, 0.45);
+    // A wet smack with a knock of bone in it, so it reads on a small speaker.
+    mix(out, normalized(noise_hit(rng, 0.1, 0.001, 0.025, 1000.0, 160.0)), 0.0, 0.9);
+    mix(out, normalized(strike(rng, {{230, 0.03, 1.0}, {480, 0.02, 0.6}, {900, 0.012, 0.3}}, 2000.0)), 0.0, 0.6);
     mix(out, normalized(whoosh(rng, 0.09, Curve::exp({{0.0, 1400.0}, {0.09, 380.0}}),
                                Curve({{0.0, 0.0}, {0.003, 1.0}, {0.09, 0.0}}), 5.0)),
         0.002, 0.5);

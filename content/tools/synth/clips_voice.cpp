@@ -116,8 +116,11 @@ Sound death(Rng& rng) {
 Sound heartbeat(Rng& rng) {
     auto beat = [&](double hi, double lo, double tau, double level) {
         Buf b = thud(tau * 7.0, hi, lo, 0.015, tau, 0.008);
-        saturate(b, 2.0);  // harmonics around 150 Hz: a phone cannot play 50 Hz
-        mix(b, normalized(noise_hit(rng, tau * 4.0, 0.006, tau * 0.6, 160.0)), 0.0, 0.5);
+        saturate(b, 3.0);
+        gain(b, 0.35);
+        // A phone cannot play 50 Hz: the valve's knock and the chest wall carry the beat there.
+        mix(b, normalized(thud(tau * 5.0, hi * 3.4, lo * 4.0, 0.01, tau * 0.6, 0.004)), 0.0, 0.8);
+        mix(b, normalized(noise_hit(rng, tau * 4.0, 0.004, tau * 0.5, 700.0, 180.0)), 0.0, 0.45);
         gain(b, level);
         return b;
     };
@@ -128,7 +131,7 @@ Sound heartbeat(Rng& rng) {
         mix_wrap(loop, beat(82.0, 56.0, 0.04, rng.range(0.6, 0.7)), at + 0.28);
     }
     // Heard through the chest: muffled, run twice over the loop so the filter is seamless.
-    auto muffle = Biquad::lowpass(420.0);
+    auto muffle = Biquad::lowpass(900.0);
     loop = loop_process(loop, [&](double x, std::size_t) { return muffle.tick(x); });
     return loop_of(std::move(loop));
 }
@@ -306,10 +309,12 @@ Sound monster_growl(Rng& rng) {
 
 Sound monster_step(Rng& rng, int variation) {
     Buf out = thud(0.6, rng.range(50.0, 64.0), rng.range(30.0, 38.0), 0.02, rng.range(0.09, 0.13), 0.004);
-    saturate(out, 2.5);
-    mix(out, normalized(noise_hit(rng, 0.3, 0.003, 0.06, 380.0)), 0.0, 0.7);
-    const std::vector<Mode> floor{{70, 0.12, 1.0}, {140, 0.09, 0.8}, {300, 0.06, 0.6}, {560, 0.04, 0.5}, {1000, 0.025, 0.3}};
-    mix(out, normalized(strike(rng, detuned(rng, floor, rng.range(0.9, 1.1), 0.05), 900.0)), 0.0, 0.8);
+    saturate(out, 3.0);
+    gain(out, 0.3);
+    // The boards taking the weight carry the step on a phone; the sub thump is felt, not heard.
+    mix(out, normalized(noise_hit(rng, 0.3, 0.003, 0.06, 900.0, 150.0)), 0.0, 0.7);
+    const std::vector<Mode> floor{{70, 0.12, 0.5}, {140, 0.09, 0.8}, {300, 0.06, 1.0}, {560, 0.04, 0.8}, {1000, 0.025, 0.5}};
+    mix(out, normalized(strike(rng, detuned(rng, floor, rng.range(0.9, 1.1), 0.05), 1800.0)), 0.0, 1.0);
     if (variation == 1) {
         Creak groan{0.5, Curve::exp({{0.0, 90.0}, {0.5, 140.0}}), Curve({{0.0, 0.0}, {0.15, 1.0}, {0.5, 0.0}}),
                     {{180, 0.03, 1.0}, {390, 0.025, 0.8}, {720, 0.018, 0.5}, {1300, 0.01, 0.3}}};
@@ -418,16 +423,16 @@ void add_voice_clips(std::vector<Clip>& out) {
     out.push_back({"death", death});
     out.push_back({"heartbeat", heartbeat});
     for (int v = 0; v < 2; ++v)
-        out.push_back({"swim_stroke_" + std::to_string(v + 1), [v](Rng& rng) { return swim_stroke(rng, v); }});
+        out.push_back({"swim_stroke_" + std::to_string(v + 1), [v](Rng& rng) { return swim_stroke(rng, v); }, Category::Foley});
     out.push_back({"gasp", gasp});
     out.push_back({"drown_gulp", drown_gulp});
     out.push_back({"jump", jump});
-    out.push_back({"crouch_cloth", crouch_cloth});
+    out.push_back({"crouch_cloth", crouch_cloth, Category::Foley});
     out.push_back({"scream_1", scream_1});
     out.push_back({"scream_2", scream_2});
     out.push_back({"monster_growl", monster_growl});
     for (int v = 0; v < 2; ++v)
-        out.push_back({"monster_step_" + std::to_string(v + 1), [v](Rng& rng) { return monster_step(rng, v); }});
+        out.push_back({"monster_step_" + std::to_string(v + 1), [v](Rng& rng) { return monster_step(rng, v); }, Category::Steps});
     for (int v = 0; v < 3; ++v)
         out.push_back({"ghost_whisper_" + std::to_string(v + 1), [v](Rng& rng) { return ghost_whisper(rng, v); }});
     out.push_back({"ghost_wail", ghost_wail});

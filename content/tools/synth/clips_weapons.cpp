@@ -53,11 +53,11 @@ Sound shot_rifle(Rng& rng) {
     return one_shot(gunshot(rng, {0.002, 1800, 5000, 0.045, 140, 50, 0.035, 0.3, 3500, 1.3, 0.4, 2.5, 0.05, 0.08, 0.9}));
 }
 Sound shot_shotgun(Rng& rng) {
-    return one_shot(gunshot(rng, {0.004, 900, 2500, 0.06, 100, 42, 0.035, 0.35, 2500, 1.5, 0.45, 2.5, 0.0, 0.0, 1.0}));
+    return one_shot(gunshot(rng, {0.004, 900, 2500, 0.06, 100, 42, 0.035, 0.35, 2500, 1.5, 0.35, 2.5, 0.0, 0.0, 1.0}));
 }
 // Fired many times a second, so the tail stays short and the report tight.
 Sound shot_smg(Rng& rng) {
-    return one_shot(gunshot(rng, {0.0018, 1500, 4000, 0.022, 200, 80, 0.02, 0.08, 3000, 0.6, 0.25, 2.0, 0.03, 0.15, 1.2}));
+    return one_shot(gunshot(rng, {0.0018, 1500, 4000, 0.03, 200, 80, 0.025, 0.11, 3000, 0.7, 0.3, 2.5, 0.03, 0.15, 1.2}));
 }
 Sound shot_sniper(Rng& rng) {
     Buf b = gunshot(rng, {0.0015, 2000, 6000, 0.05, 110, 40, 0.035, 0.6, 3000, 2.2, 0.45, 2.5, 0.0, 0.0, 1.0});
@@ -168,15 +168,18 @@ Sound melee_swing(Rng& rng) {
 }
 
 Sound melee_hit(Rng& rng) {
-    Buf out = thud(0.25, 120.0, 55.0, 0.015, 0.05);
-    saturate(out, 2.0);
-    mix(out, normalized(noise_hit(rng, 0.1, 0.001, 0.02, 1400.0)), 0.0, 0.7);
+    Buf out = thud(0.4, 120.0, 55.0, 0.015, 0.05);
+    saturate(out, 3.0);
+    gain(out, 0.3);
+    // The smack and the crunch are what a phone speaker carries; the thump only fills it out.
+    mix(out, normalized(noise_hit(rng, 0.1, 0.001, 0.02, 1400.0, 180.0)), 0.0, 0.8);
+    mix(out, normalized(strike(rng, {{260, 0.06, 1.0}, {540, 0.04, 0.7}, {1020, 0.025, 0.4}}, 2500.0)), 0.0, 0.8);
     Grains bone{0.025, Curve::constant(3000.0), 1000.0, 3500.0, 3.0};
-    mix(out, normalized(grains(rng, bone)), 0.003, 0.35);
+    mix(out, normalized(grains(rng, bone)), 0.003, 0.45);
     mix(out, normalized(whoosh(rng, 0.08, Curve::exp({{0.0, 1300.0}, {0.08, 400.0}}),
                                Curve({{0.0, 0.0}, {0.004, 1.0}, {0.08, 0.0}}), 4.0)),
         0.004, 0.3);
-    return one_shot(room(out, 0.12, 0.3));
+    return one_shot(room(out, 0.2, 0.35));
 }
 
 Sound grenade_pin(Rng& rng) {
@@ -220,9 +223,11 @@ Sound explosion(Rng& rng, int variation) {
         blast[i] = f.low(rng.bi(), 150.0 + 3400.0 * std::exp(-t / 0.12)) * attack_decay(t, 0.003, 0.3);
     }
     mix(dry, normalized(blast), 0.0, 1.0);
-    mix(dry, thud(1.2, rng.range(60.0, 80.0), rng.range(25.0, 32.0), 0.05, rng.range(0.25, 0.35), 0.003), 0.0, 1.0);
+    mix(dry, thud(1.2, rng.range(60.0, 80.0), rng.range(25.0, 32.0), 0.05, rng.range(0.25, 0.35), 0.003), 0.0, 0.7);
     scale_to(dry);
     saturate(dry, 3.0);
+    // The roar of the fireball in the mids: all of the blast a phone speaker can play.
+    mix(dry, normalized(noise_hit(rng, 1.2, 0.004, 0.28, 2200.0, 250.0)), 0.0, 1.3);
 
     // The long rolling rumble after the blast.
     Buf rumble(frames(3.0));
@@ -233,7 +238,7 @@ Sound explosion(Rng& rng, int variation) {
         const double t = time_of(i);
         rumble[i] = rf.low(brown.tick(rng), 220.0) * attack_decay(t, 0.05, 0.9) * (0.6 + 0.4 * roll(t));
     }
-    mix(dry, normalized(rumble), 0.02, 0.6);
+    mix(dry, normalized(rumble), 0.02, 0.4);
     Grains debris{2.0, Curve({{0.1, 0.0}, {0.25, 600.0}, {2.0, 0.0}}), 600.0, 4000.0, 4.0};
     Buf bits = grains(rng, debris);
     lowpass(bits, 6000.0);
@@ -259,18 +264,18 @@ void add_weapon_clips(std::vector<Clip>& out) {
     out.push_back({"shot_smg", shot_smg});
     out.push_back({"shot_sniper", shot_sniper});
     out.push_back({"bow_release", bow_release});
-    out.push_back({"dry_fire", dry_fire});
-    out.push_back({"reload_mag_out", reload_mag_out});
-    out.push_back({"reload_mag_in", reload_mag_in});
-    out.push_back({"reload_shell", reload_shell});
-    out.push_back({"reload_bolt", reload_bolt});
-    out.push_back({"weapon_raise", weapon_raise});
-    out.push_back({"weapon_holster", weapon_holster});
-    out.push_back({"melee_swing", melee_swing});
+    out.push_back({"dry_fire", dry_fire, Category::Foley});
+    out.push_back({"reload_mag_out", reload_mag_out, Category::Foley});
+    out.push_back({"reload_mag_in", reload_mag_in, Category::Foley});
+    out.push_back({"reload_shell", reload_shell, Category::Foley});
+    out.push_back({"reload_bolt", reload_bolt, Category::Foley});
+    out.push_back({"weapon_raise", weapon_raise, Category::Foley});
+    out.push_back({"weapon_holster", weapon_holster, Category::Foley});
+    out.push_back({"melee_swing", melee_swing, Category::Foley});
     out.push_back({"melee_hit", melee_hit});
-    out.push_back({"grenade_pin", grenade_pin});
+    out.push_back({"grenade_pin", grenade_pin, Category::Foley});
     for (int v = 0; v < 3; ++v)
-        out.push_back({"shell_bounce_" + std::to_string(v + 1), [v](Rng& rng) { return shell_bounce(rng, v); }});
+        out.push_back({"shell_bounce_" + std::to_string(v + 1), [v](Rng& rng) { return shell_bounce(rng, v); }, Category::Foley});
     for (int v = 0; v < 2; ++v)
         out.push_back({"explosion_" + std::to_string(v + 1), [v](Rng& rng) { return explosion(rng, v); }});
 }

@@ -296,23 +296,23 @@ void add_world_clips(std::vector<Clip>& out) {
     out.push_back({"door_locked", door_locked});
     out.push_back({"door_unlock", door_unlock});
     out.push_back({"chest_open", chest_open});
-    out.push_back({"pickup_item", pickup_item});
-    out.push_back({"pickup_ammo", pickup_ammo});
-    out.push_back({"pickup_health", pickup_health});
-    out.push_back({"eat", eat});
-    out.push_back({"drink", drink});
+    out.push_back({"pickup_item", pickup_item, Category::Foley});
+    out.push_back({"pickup_ammo", pickup_ammo, Category::Foley});
+    out.push_back({"pickup_health", pickup_health, Category::Foley});
+    out.push_back({"eat", eat, Category::Foley});
+    out.push_back({"drink", drink, Category::Foley});
     out.push_back({"glass_break", glass_break});
     out.push_back({"wood_break", wood_break});
     out.push_back({"water_splash", water_splash});
     out.push_back({"bubbles", bubbles_clip});
-    out.push_back({"puzzle_solved", puzzle_solved});
-    out.push_back({"clock_tick", clock_tick});
-    out.push_back({"ui_click", ui_click});
-    out.push_back({"ui_hover", ui_hover});
-    out.push_back({"ui_buy", ui_buy});
-    out.push_back({"ui_denied", ui_denied});
-    out.push_back({"hit_marker", hit_marker});
-    out.push_back({"quiz_tick", quiz_tick});
+    out.push_back({"puzzle_solved", puzzle_solved, Category::Ui});
+    out.push_back({"clock_tick", clock_tick, Category::Foley});
+    out.push_back({"ui_click", ui_click, Category::Ui});
+    out.push_back({"ui_hover", ui_hover, Category::Ui});
+    out.push_back({"ui_buy", ui_buy, Category::Ui});
+    out.push_back({"ui_denied", ui_denied, Category::Ui});
+    out.push_back({"hit_marker", hit_marker, Category::Ui});
+    out.push_back({"quiz_tick", quiz_tick, Category::Ui});
 }
 
 }  // namespace quill::synth

@@ -350,6 +350,13 @@ inline void wrap_to(Buf& b, std::size_t length) {
     b.resize(length);
 }
 
+// Fades the last `seconds` (at most a quarter of the buffer) to zero, so a layer cut to
+// length does not click where it stops.
+inline void taper_end(Buf& b, double seconds) {
+    const std::size_t n = std::min(frames(seconds), b.size() / 4);
+    for (std::size_t i = 0; i < n; ++i) b[b.size() - 1 - i] *= 0.5 - 0.5 * std::cos(kPi * double(i) / double(n));
+}
+
 inline double peak_of(const Buf& b) {
     double p = 0.0;
     for (double v : b) p = std::max(p, std::abs(v));

@@ -5,7 +5,7 @@
 // append {"name", function} to that file's add_*_clips list. The name is the file name the
 // game asks for. Draw every random number from the Rng you are given: it is seeded from the
 // clip's name, so a new clip never changes the others. Levels, fades and DC are handled by
-// master(); the synthesis only has to get the balance of its layers right. The test in
+// master() by the clip's category (clips.h); the synthesis only has to get the balance of its layers right. The test in
 // synth_test.cpp lists the clips the game relies on; add the new name there too.
 #include <algorithm>
 #include <atomic>
@@ -19,6 +19,7 @@
 
 #include "clips.h"
 #include "master.h"
+#include "meter.h"
 
 namespace fs = std::filesystem;
 using namespace quill::synth;
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
 
         // Each clip has its own generator, so rendering them in parallel changes no byte.
         std::vector<double> seconds(clips.size());
+        struct Measured { double lufs = 0, above150 = 0, below20 = 0, limited = 0; };
+        std::vector<Measured> measured(clips.size());
         std::vector<char> written(clips.size(), 0);
         std::atomic<std::size_t> next{0};
         std::atomic<bool> failed{false};
@@ -80,8 +83,10 @@ int main(int argc, char** argv) {
                 try {
                     Rng rng = Rng::for_name(clips[i].name);
                     Sound s = clips[i].make(rng);
-                    master(s);
+                    const double limited = master(s, clips[i].category);
                     seconds[i] = double(s.left.size()) / kRate;
+                    if (verbose)
+                        measured[i] = {loudness_lufs(s), energy_share_above(s, 150.0), energy_share_below(s, 20.0), limited};
                     written[i] = write_if_changed(outdir / (clips[i].name + ".wav"), encode_wav(s));
                 } catch (const std::exception& e) {
                     if (!failed.exchange(true)) error = clips[i].name + ": " + e.what();
@@ -111,8 +116,11 @@ int main(int argc, char** argv) {
         int changed = 0;
         for (std::size_t i = 0; i < clips.size(); ++i) {
             changed += written[i];
-            if (verbose)
-                std::printf("%-22s %6.3f s%s\n", clips[i].name.c_str(), seconds[i], written[i] ? "  written" : "");
+            if (!verbose) continue;
+            const LoudnessTarget t = target_of(clips[i].category);
+            std::printf("%-22s %6.3f s  %-8s %6.1f LUFS (target %5.1f)  >150 Hz %5.1f %%  <20 Hz %6.3f %%  limited %4.1f dB%s\n",
+                        clips[i].name.c_str(), seconds[i], t.name, measured[i].lufs, t.lufs, 100.0 * measured[i].above150,
+                        100.0 * measured[i].below20, measured[i].limited, written[i] ? "  written" : "");
         }
         std::printf("quill_synth: %zu clips, %d written, %d removed\n", clips.size(), changed, removed);
     } catch (const std::exception& e) {

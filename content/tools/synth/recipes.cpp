@@ -34,6 +34,7 @@ Buf noise_hit(Rng& rng, double length, double attack, double tau, double lp_hz, 
     shape(b, [&](double t) { return attack_decay(t, attack, tau); });
     if (lp_hz > 0.0) lowpass(b, lp_hz);
     if (hp_hz > 0.0) highpass(b, hp_hz);
+    taper_end(b, 0.02);
     return b;
 }
 
@@ -46,6 +47,7 @@ Buf thud(double length, double f0, double f1, double glide, double tau, double a
         phase += hz / kRate;
         b[i] = std::sin(kTwoPi * phase) * attack_decay(t, attack, tau);
     }
+    taper_end(b, 0.02);
     return b;
 }
 

@@ -15,7 +15,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "clips.h"
+#include "master.h"
+#include "meter.h"
+
 namespace fs = std::filesystem;
+namespace synth = quill::synth;
 
 namespace {
 
@@ -119,6 +124,32 @@ double zero_cross_hz(const std::vector<int>& x, int rate) {
     return double(n) * rate / double(x.size()) / 2.0;
 }
 
+synth::Sound as_sound(const Wav& w, bool loop) {
+    synth::Sound s;
+    s.loop = loop;
+    for (std::size_t c = 0; c < w.ch.size() && c < 2; ++c) {
+        synth::Buf& b = c == 0 ? s.left : s.right;
+        for (int v : w.ch[c]) b.push_back(v / 32768.0);
+    }
+    return s;
+}
+
+double rms_db(const synth::Buf& x, std::size_t from, std::size_t to) {
+    double e = 0.0;
+    for (std::size_t i = from; i < to; ++i) e += x[i] * x[i];
+    return 10.0 * std::log10(std::max(e / double(std::max<std::size_t>(1, to - from)), 1e-20));
+}
+
+// A clip clicks at its end when it stops short of silence: the last sample still away from
+// zero, or its last 5 ms within 30 dB of its loudest 10 ms.
+bool ends_with_click(const synth::Buf& x) {
+    const std::size_t k = synth::frames(0.01), tail = synth::frames(0.005);
+    if (x.size() < 2 * k) return true;
+    double loudest = -200.0;
+    for (std::size_t at = 0; at + k <= x.size(); at += k / 2) loudest = std::max(loudest, rms_db(x, at, at + k));
+    return std::abs(x.back()) > 0.01 || rms_db(x, x.size() - tail, x.size()) > loudest - 30.0;
+}
+
 class SynthTest : public ::testing::Test {
 protected:
     static fs::path fresh_dir(const std::string& tag) {
@@ -185,12 +216,11 @@ TEST_F(SynthTest, EveryClipIsAWellFormedAudibleUnclippedWav) {
             for (int v : c) longest = std::max(longest, flat = std::abs(v) >= 32000 ? flat + 1 : 0);
             EXPECT_LT(longest, 3) << "flat-topped";
         }
-        EXPECT_LT(peak, 32767) << "touches full scale";
-        EXPECT_NEAR(20.0 * std::log10(peak / 32768.0), -1.0, 0.3) << "peak not at -1 dBFS";
+        EXPECT_LE(20.0 * std::log10(peak / 32768.0), -0.95) << "peak above -1 dBFS";
     }
 }
 
-TEST_F(SynthTest, OneShotsFadeInAndOut) {
+TEST_F(SynthTest, OneShotsFadeInAndOutWithoutAClick) {
     for (const auto& name : expected_clips()) {
         if (is_loop(name)) continue;
         SCOPED_TRACE(name);
@@ -198,10 +228,15 @@ TEST_F(SynthTest, OneShotsFadeInAndOut) {
         ASSERT_TRUE(w.ok) << w.error;
         const auto& x = w.ch[0];
         EXPECT_LT(std::abs(x.front()), 330) << "starts with a click";
-        int tail = 0;
-        for (std::size_t i = x.size() - 88; i < x.size(); ++i) tail = std::max(tail, std::abs(x[i]));
-        EXPECT_LT(tail, 330) << "ends with a click";
+        EXPECT_FALSE(ends_with_click(as_sound(w, false).left));
     }
+    // The check itself: a tone cut off at full level clicks; mastered, it does not.
+    synth::Sound cut = synth::one_shot(synth::Buf(synth::frames(0.3)));
+    for (std::size_t i = 0; i < cut.left.size(); ++i) cut.left[i] = 0.5 * std::sin(synth::kTwoPi * 440.0 * synth::time_of(i));
+    cut.left.front() = 0.0;
+    EXPECT_TRUE(ends_with_click(cut.left));
+    synth::master(cut, synth::Category::Ui);
+    EXPECT_FALSE(ends_with_click(cut.left));
 }
 
 TEST_F(SynthTest, LoopsJoinWithoutASeam) {
@@ -293,6 +328,93 @@ TEST_F(SynthTest, SurfacesAndEffectsHaveTheirCharacter) {
         EXPECT_LT(loudest, 3 * k);
         const std::vector<int> late(x.begin() + std::ptrdiff_t(x.size() / 2), x.end());
         EXPECT_GT(best, 8.0 * rms_of(late));
+    }
+}
+
+// The meter against tones of known loudness: a 997 Hz sine of amplitude A reads
+// -3.01 + 20 log10(A) LUFS; the weighting lifts the top and drops the bottom; the gates
+// keep silence and near-silence out of a clip's integrated loudness.
+TEST(SynthMeter, ReadsTonesOfKnownLoudness) {
+    auto tone = [](double hz, double amp, double seconds, bool loop = false) {
+        synth::Sound s;
+        s.loop = loop;
+        s.left.resize(synth::frames(seconds));
+        for (std::size_t i = 0; i < s.left.size(); ++i) s.left[i] = amp * std::sin(synth::kTwoPi * hz * synth::time_of(i));
+        return s;
+    };
+    auto then = [](synth::Sound a, const synth::Sound& b) {
+        a.left.insert(a.left.end(), b.left.begin(), b.left.end());
+        return a;
+    };
+    const double half = -3.01 - 6.02, overhang = half + 10.0 * std::log10(18.5 / 20.0);
+    struct Case { const char* what; synth::Sound s; double momentary, integrated; };
+    const Case cases[] = {
+        {"1 kHz at half scale", tone(997, 0.5, 2.0), half, half},
+        {"the same as a loop", tone(1000, 0.5, 2.0, true), half, half},
+        {"a 100 ms blip counts as a quarter of a window", tone(997, 0.5, 0.1), half - 6.02, half - 6.02},
+        // The three blocks overhanging the tone's end hold 3/4, 1/2 and 1/4 of it and stay in.
+        {"silence after it is gated out", then(tone(997, 0.5, 2.0), tone(997, 0.0, 8.0)), half, overhang},
+        {"a tail 40 dB down is gated out", then(tone(997, 0.5, 2.0), tone(997, 0.005, 4.0)), half, overhang},
+        {"stereo channels add", [&] { auto s = tone(997, 0.5, 2.0); s.right = s.left; return s; }(), half + 3.01, half + 3.01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(synth::momentary_max_lufs(c.s), c.momentary, 0.15);
+        EXPECT_NEAR(synth::integrated_lufs(c.s), c.integrated, 0.15);
+    }
+    const double mid = synth::integrated_lufs(tone(997, 0.5, 2.0));
+    EXPECT_NEAR(synth::integrated_lufs(tone(10000, 0.5, 2.0)) - mid, 3.34, 0.1) << "the head lifts the top";
+    EXPECT_LT(synth::integrated_lufs(tone(20, 0.5, 2.0)) - mid, -10.0) << "deep bass is barely heard";
+    EXPECT_EQ(synth::loudness_lufs(tone(997, 0.5, 0.1)), synth::momentary_max_lufs(tone(997, 0.5, 0.1)));
+}
+
+TEST(SynthMeter, SplitsEnergyAtAFrequency) {
+    synth::Sound s = synth::one_shot(synth::Buf(synth::frames(1.0)));
+    for (std::size_t i = 0; i < s.left.size(); ++i) {
+        const double t = synth::time_of(i);
+        s.left[i] = 0.3 * std::sin(synth::kTwoPi * 12.0 * t) + 0.3 * std::sin(synth::kTwoPi * 100.0 * t) +
+                    0.6 * std::sin(synth::kTwoPi * 1000.0 * t);
+    }
+    EXPECT_NEAR(synth::energy_share_above(s, 150.0), 4.0 / 6.0, 0.01);
+    EXPECT_NEAR(synth::energy_share_below(s, 20.0), 1.0 / 6.0, 0.01);
+}
+
+TEST_F(SynthTest, EveryClipSitsInItsCategorysLoudnessWindow) {
+    const auto clips = synth::all_clips();
+    ASSERT_GE(clips.size(), expected_clips().size());
+    std::map<std::string, double> loudness;
+    for (const auto& clip : clips) {
+        SCOPED_TRACE(clip.name);
+        const Wav w = load(clip.name);
+        ASSERT_TRUE(w.ok) << w.error;
+        const synth::LoudnessTarget t = synth::target_of(clip.category);
+        loudness[clip.name] = synth::loudness_lufs(as_sound(w, is_loop(clip.name)));
+        EXPECT_NEAR(loudness[clip.name], t.lufs, t.window) << "category " << t.name;
+    }
+    // The mix the categories make: a shot over a footstep, a voice over the room.
+    for (const char* step : {"step_wood_1", "step_wood_2", "step_stone_1", "step_metal_1"})
+        EXPECT_GT(loudness["shot_pistol"], loudness[step] + 6.0) << step;
+    EXPECT_GT(loudness["scream_1"], loudness["amb_hotel"] + 6.0);
+    EXPECT_GT(loudness["explosion_1"], loudness["impact_wood"]);
+}
+
+// A phone speaker plays little below 150 Hz: what warns or hurts the player must not live there.
+TEST_F(SynthTest, SoundsAPlayerMustHearReachASmallSpeaker) {
+    for (const char* name : {"heartbeat", "monster_step_1", "monster_step_2", "melee_hit", "impact_flesh", "explosion_1",
+                             "explosion_2", "shot_pistol", "shot_shotgun", "shot_sniper", "pain_1", "monster_growl"}) {
+        SCOPED_TRACE(name);
+        const Wav w = load(name);
+        ASSERT_TRUE(w.ok) << w.error;
+        EXPECT_GE(synth::energy_share_above(as_sound(w, is_loop(name)), 150.0), 0.25);
+    }
+}
+
+TEST_F(SynthTest, NoClipCarriesRumbleBelowHearing) {
+    for (const auto& name : expected_clips()) {
+        SCOPED_TRACE(name);
+        const Wav w = load(name);
+        ASSERT_TRUE(w.ok) << w.error;
+        EXPECT_LT(synth::energy_share_below(as_sound(w, is_loop(name)), 20.0), 0.002);  // -27 dB
     }
 }
 

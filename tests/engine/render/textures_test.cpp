@@ -88,7 +88,8 @@ TEST(Textures, SurfacesTileWithoutSeams) {
 }
 
 TEST(Textures, SpritesFadeToClearEdges) {
-    for (const char* name : {"particle", "smoke", "spark", "flash", "bullethole", "blood"}) {
+    for (const char* name : {"particle", "smoke", "spark", "flash", "bullethole", "blood", "hole_wood", "hole_metal",
+                             "hole_stone", "hole_glass", "gash"}) {
         const TextureData& t = *BuiltinTexture(name);
         EXPECT_FALSE(t.repeat()) << name;
         const auto& px = t.pixels();
@@ -98,9 +99,11 @@ TEST(Textures, SpritesFadeToClearEdges) {
         EXPECT_LT(alpha(w - 1, h / 2), 30) << name;
         EXPECT_GT(alpha(w / 2, h / 2), 120) << name;
     }
-    const auto& hole = BuiltinTexture("bullethole")->pixels();
-    const int w = BuiltinTexture("bullethole")->width();
-    EXPECT_LT(hole[(size_t(w / 2) * w + w / 2) * 4], 30) << "a hole is dark in the middle";
+    for (const char* name : {"bullethole", "hole_wood", "hole_metal", "hole_stone", "hole_glass", "gash"}) {
+        const auto& hole = BuiltinTexture(name)->pixels();
+        const int w = BuiltinTexture(name)->width();
+        EXPECT_LT(hole[(size_t(w / 2) * w + w / 2) * 4], 30) << name << ": a mark is dark in the middle";
+    }
 }
 
 TEST(Textures, NamesAreBuiltInsOrPngFiles) {

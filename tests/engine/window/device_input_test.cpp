@@ -181,6 +181,61 @@ TEST_F(DeviceInputTest, FingersBecomePointersFromOneUp) {
 }
 
 // A real SDL game controller (SDL's virtual device) through SDL's own event queue.
+// A phone's gyroscope reports in its portrait frame: turned to the screen as the phone is
+// held, turning the phone right turns the view right, tilting its top back looks up.
+TEST_F(DeviceInputTest, TheGyroscopeAimsAsThePhoneIsHeld) {
+    auto gyro = [&](SDL_SensorID id, float x, float y, float z) {
+        SDL_Event e{};
+        e.type = SDL_SENSORUPDATE;
+        e.sensor.which = id;
+        e.sensor.data[0] = x, e.sensor.data[1] = y, e.sensor.data[2] = z;
+        Send(e);
+    };
+    // One radian per second for one frame, in degrees, times the binding's scale.
+    const float turn = t.dt * 57.29578f * 0.25f;
+    devices->AddGyro(3);
+    gyro(3, 0, -1, 0);
+    t.Step();
+    EXPECT_EQ(t.input().axisRaw("Gyro Look X"), 0) << "off until the player turns it on";
+
+    devices->SetGyroEnabled(true);
+    const struct {
+        SDL_DisplayOrientation o;
+        float x, y, z;       // radians per second about the phone's own axes
+        float lookX, lookY;  // in turns of one radian per second
+    } cases[] = {
+        {SDL_ORIENTATION_PORTRAIT, 0, -1, 0, 1, 0},          {SDL_ORIENTATION_PORTRAIT, 1, 0, 0, 0, 1},
+        {SDL_ORIENTATION_LANDSCAPE, -1, 0, 0, 1, 0},         {SDL_ORIENTATION_LANDSCAPE, 0, -1, 0, 0, 1},
+        {SDL_ORIENTATION_LANDSCAPE_FLIPPED, 1, 0, 0, 1, 0},  {SDL_ORIENTATION_LANDSCAPE_FLIPPED, 0, 2, 0, 0, 2},
+        {SDL_ORIENTATION_PORTRAIT_FLIPPED, 0, 1, 0, 1, 0},   {SDL_ORIENTATION_PORTRAIT_FLIPPED, -1, 0, 0, 0, 1},
+        {SDL_ORIENTATION_LANDSCAPE, 0, 0, 3, 0, 0},          // rolling the phone turns nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "orientation " << int(c.o) << ": " << c.x << ", " << c.y << ", " << c.z);
+        devices->SetDisplayOrientation(c.o);
+        gyro(3, c.x, c.y, c.z);
+        t.Step();
+        EXPECT_NEAR(t.input().axisRaw("Gyro Look X"), c.lookX * turn, 1e-5f);
+        EXPECT_NEAR(t.input().axisRaw("Gyro Look Y"), c.lookY * turn, 1e-5f);
+    }
+    // Another sensor (an accelerometer) is not a gyroscope; a pad's is, held in front of the player.
+    gyro(3, 0, 0, 0);
+    gyro(4, 9.8f, 0, 0);
+    t.Step();
+    EXPECT_EQ(t.input().axisRaw("Gyro Look Y"), 0);
+    SDL_Event pad{};
+    pad.type = SDL_CONTROLLERSENSORUPDATE;
+    pad.csensor.sensor = SDL_SENSOR_GYRO;
+    pad.csensor.data[1] = -1;
+    Send(pad);
+    t.Step();
+    EXPECT_NEAR(t.input().axisRaw("Gyro Look X"), turn, 1e-5f) << "a pad is never on its side";
+    // Turned off, a rate still held turns nothing.
+    devices->SetGyroEnabled(false);
+    t.Step();
+    EXPECT_EQ(t.input().axisRaw("Gyro Look X"), 0);
+}
+
 TEST_F(DeviceInputTest, AVirtualGameControllerDrivesTheNames) {
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS), 0) << SDL_GetError();

@@ -92,6 +92,7 @@ TEST(InputNames, BrokenBindingsNameTheControlAndTheBinding) {
         {R"({"axes": {"Walk": {"pad": "leftstick_x"}}, "buttons": {}})", "unknown pad axis 'leftstick_x'"},
         {R"({"axes": {"Look": {"mouse": "z"}}, "buttons": {}})", "\"mouse\" is \"x\", \"y\" or \"wheel\""},
         {R"({"axes": {"Look": {"mouse": "x", "scale": "fast"}}, "buttons": {}})", "\"scale\""},
+        {R"({"axes": {"Look": {"gyro": "roll"}}, "buttons": {}})", "axis 'Look': \"gyro\" is \"yaw\" or \"pitch\""},
     };
     for (const auto& c : cases) {
         DeviceBindings b;

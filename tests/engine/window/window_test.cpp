@@ -11,6 +11,7 @@
 #include "engine/app/app.h"
 #include "engine/app/startup.h"
 #include "engine/core/screen.h"
+#include "engine/input/devices.h"
 #include "engine/render/camera.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/light.h"
@@ -282,6 +283,51 @@ TEST_F(WindowTest, TouchControlsShowWhilePlayingWithTouch) {
     }
     EXPECT_LT(img.Luma(640, 360), 3) << "nothing drawn between the controls";
     EXPECT_EQ(GlRenderer::LastError(), 0u);
+}
+
+// The game's settings and requests reach the devices: the controls' size and opacity, the
+// gyroscope switch and a vibration (taken once; no motor here to feel it).
+TEST_F(WindowTest, TheDevicesFollowTheGamesRequests) {
+    TestWorld t;
+    ASSERT_EQ(t.Load(R"([{"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera",
+        "clearFlags": "solidColor", "backgroundColor": [0, 0, 0]}]}])"), "");
+    AppOptions o;
+    o.touch = true;
+    o.screenshotPath = (dir_ / "faint.png").string();
+    o.screenshotFrame = 2;
+    auto w = Open(t, o);
+    ASSERT_TRUE(w);
+    Screen::SetCursorLocked(true);
+    const size_t fire = 0;
+    ASSERT_EQ(w->touch().layout().buttons[fire].button, "Fire");
+    const float radius = w->touch().ButtonPlace(fire).radius;
+    InputDevices& asked = InputDevices::Of(t.world);
+    asked.touch = {1.0f, 0.3f};
+    asked.gyroAim = true;
+    asked.Rumble(0.5f, 0.2f);
+    auto frame = [&] {
+        w->BeginFrame(t.world);
+        t.world.Step(w->FrameTime());
+        w->EndFrame(t.world);
+    };
+    frame();
+    frame();
+    EXPECT_TRUE(w->devices().gyroEnabled());
+    RumbleRequest r;
+    EXPECT_FALSE(asked.TakeRumble(r)) << "the window passed it on";
+    EXPECT_EQ(asked.rumbleCount(), 1);
+    Image img;
+    ASSERT_TRUE(img.Load(o.screenshotPath));
+    const auto place = w->touch().ButtonPlace(fire);
+    const int ring = img.Luma(int(place.centre.x + place.radius - 1), int(place.centre.y), 1);
+    EXPECT_GT(ring, 8) << "faint, but there";
+    EXPECT_LT(ring, 40) << "a third of the usual ring";
+    asked.touch = {1.5f, 1.0f};
+    frame();
+    EXPECT_FLOAT_EQ(w->touch().ButtonPlace(fire).radius, radius * 1.5f);
+    asked.gyroAim = false;
+    w->BeginFrame(t.world);
+    EXPECT_FALSE(w->devices().gyroEnabled());
 }
 
 TEST_F(WindowTest, ShadersCompileAsGlslEs300) {

@@ -2,8 +2,11 @@
 // the move buttons, the D-pad presses, the triggers and the restart freeze.
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
+#include "engine/input/devices.h"
 #include "game/player/input_control.h"
 #include "game/player_state/fps_player.h"
+#include "game/player_state/saved_progress.h"
 #include "tests/support/test_world.h"
 
 namespace quill {
@@ -154,6 +157,65 @@ TEST_F(InputControlTest, RestartFreezesEverythingButFire) {
     EXPECT_FALSE(in->fireHold);
     EXPECT_FLOAT_EQ(in->moveY, 1) << "other fields keep their last values";
     EXPECT_TRUE(in->forwardHold);
+}
+
+// The player's saved control settings reach the devices when the controls start; a value out
+// of its range is reported and read at the nearest end, and the store keeps it.
+TEST(InputControlSettings, SavedSettingsReachTheDevices) {
+    const struct {
+        int size, opacity, gyro;  // stored; -1 leaves the key absent
+        float scale, alpha;
+        bool gyroOn;
+        const char* error;        // a fragment of the report, or null
+    } cases[] = {
+        {-1, -1, -1, 1.0f, 1.0f, false, nullptr},
+        {130, 60, 1, 1.3f, 0.6f, true, nullptr},
+        {500, 60, 0, 1.5f, 0.6f, false, "'TouchButtonSize' is 500, outside 50..150; using 150"},
+        {100, 0, 0, 1.0f, 0.2f, false, "'TouchOpacity' is 0, outside 20..100"},
+        {100, 100, 7, 1.0f, 1.0f, true, "'GyroAim' is 7, outside 0..1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " " << c.opacity << " " << c.gyro);
+        Log::ResetOnce();
+        Log::SetQuiet(true);
+        Log::ClearCaptured();
+        TestWorld t;
+        if (c.size >= 0) keys::TouchButtonSize.Set(c.size);
+        if (c.opacity >= 0) keys::TouchOpacity.Set(c.opacity);
+        if (c.gyro >= 0) keys::GyroAim.Set(c.gyro);
+        ASSERT_EQ(t.Load(R"([ { "name": "Player", "components": [ { "type": "QuillomarInputControl" } ] } ])"), "");
+        t.Step();
+        const InputDevices& d = InputDevices::Of(t.world);
+        EXPECT_FLOAT_EQ(d.touch.buttonScale, c.scale);
+        EXPECT_FLOAT_EQ(d.touch.opacity, c.alpha);
+        EXPECT_EQ(d.gyroAim, c.gyroOn);
+        int errors = 0;
+        bool named = false;
+        for (const LogLine& line : Log::Captured()) {
+            if (line.level != LogLevel::Error) continue;
+            ++errors;
+            named = named || (c.error && line.text.find(c.error) != std::string::npos);
+        }
+        EXPECT_EQ(errors, c.error ? 1 : 0);
+        EXPECT_EQ(named, c.error != nullptr);
+        if (c.size >= 0) {
+            EXPECT_EQ(keys::TouchButtonSize.Get(), c.size) << "the store keeps what it holds";
+        }
+        Log::SetQuiet(false);
+    }
+}
+
+TEST_F(InputControlTest, TheGyroscopeAimsOnlyWhenTurnedOn) {
+    t.SetAxis("Mouse X", 0.25f);
+    t.SetAxis("Gyro Look X", 1.5f);
+    t.SetAxis("Gyro Look Y", -0.5f);
+    t.Step();
+    EXPECT_FLOAT_EQ(in->lookX, 0.25f);
+    EXPECT_FLOAT_EQ(in->lookY, 0);
+    InputDevices::Of(t.world).gyroAim = true;
+    t.Step();
+    EXPECT_FLOAT_EQ(in->lookX, 1.75f) << "the phone's turn adds to the finger's";
+    EXPECT_FLOAT_EQ(in->lookY, -0.5f);
 }
 
 TEST(InputControlAlone, WithoutAHubOnlyFireIsCleared) {

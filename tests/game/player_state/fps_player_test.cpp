@@ -2,11 +2,13 @@
 // thirst, death and the restart freeze.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/assets/registry.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
+#include "engine/input/devices.h"
 #include "engine/render/particles.h"
 #include "engine/ui/ui_graphics.h"
 #include "game/player_state/pain_fade.h"
@@ -116,7 +118,16 @@ TEST(FPSPlayer, DamageFeedback) {
         QuillomarFPSPlayer& hub = rig.hub();
         if (c.setup) c.setup(hub, rig.now());
         rig.Sounds();
+        const InputDevices& devices = InputDevices::Of(rig.t.world);
+        const int rumbles = devices.rumbleCount();
         const float kick = rig.KickOf([&] { hub.ApplyDamage(c.damage); });
+        // Felt in the hand too: a short buzz, harder for a heavier hit.
+        EXPECT_EQ(devices.rumbleCount() - rumbles, c.feedback ? 1 : 0);
+        if (c.feedback) {
+            EXPECT_NEAR(devices.lastRumble().strength, 0.35f + 0.65f * std::min(c.damage / 50.0f, 1.0f), 1e-5f);
+            EXPECT_GT(devices.lastRumble().seconds, 0.1f);
+            EXPECT_LT(devices.lastRumble().seconds, 0.3f);
+        }
         EXPECT_FLOAT_EQ(hub.hitPoints, c.health);
         EXPECT_EQ(hub.timeLastDamaged == rig.now(), c.feedback);
         if (c.feedback) {

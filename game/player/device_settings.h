@@ -1,0 +1,13 @@
+// The player's control settings from the saved progress, handed to the input devices: the
+// size and opacity of the on-screen controls and whether the gyroscope aims.
+#pragma once
+
+namespace quill {
+
+class World;
+
+// Reads the settings; a stored value out of its range is reported and read at the nearest
+// end of it (the store keeps what it holds).
+void ApplyDeviceSettings(World& world);
+
+}  // namespace quill
