@@ -120,6 +120,9 @@ public:
     virtual void DrawOverlays() {}
     // Something of the service covers the game and takes the player's input.
     virtual bool CoversGame() const { return false; }
+    // The platform tells a service that cannot see it itself that the application went to the
+    // background or came back.
+    virtual void ApplicationStateChanged(AppState /*state*/) {}
 
 private:
     std::shared_ptr<MainThreadQueue> mainThread_;

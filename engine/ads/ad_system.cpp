@@ -34,6 +34,10 @@ bool AdSystem::Configure(const std::string& mode, std::string& error) {
 }
 
 void AdSystem::BeforeUpdate() {
+    if (const bool foreground = InForeground(world_); foreground != foreground_) {
+        foreground_ = foreground;
+        if (service_) service_->ApplicationStateChanged(foreground ? AppState::Foreground : AppState::Background);
+    }
     if (service_) service_->Tick(world_.time.unscaledTime);
     mainThread_->Run();
 }

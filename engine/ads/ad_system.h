@@ -24,7 +24,8 @@ public:
     bool Configure(const std::string& mode, std::string& error);
     const std::shared_ptr<MainThreadQueue>& mainThread() const { return mainThread_; }
 
-    // Advances the service, then runs the actions it moved to the main thread.
+    // Tells the service when the application changes between background and foreground,
+    // advances it, then runs the actions it moved to the main thread.
     void BeforeUpdate() override;
     // Draws the service's overlays and holds the controls while they cover the game.
     void AfterLateUpdate() override;
@@ -35,6 +36,7 @@ private:
     World& world_;
     std::shared_ptr<MainThreadQueue> mainThread_;
     std::shared_ptr<AdService> service_;
+    bool foreground_ = true;
 };
 
 }  // namespace quill

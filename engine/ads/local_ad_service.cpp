@@ -153,7 +153,7 @@ int LocalAdService::SubscribeAppState(std::function<void(AppState)> listener) {
 
 void LocalAdService::UnsubscribeAppState(int token) { appStateListeners_.erase(token); }
 
-void LocalAdService::SetAppState(AppState state) {
+void LocalAdService::ApplicationStateChanged(AppState state) {
     for (const auto& [token, listener] : appStateListeners_) Deliver([listener, state] { listener(state); });
 }
 

@@ -62,7 +62,7 @@ public:
     bool CoversGame() const override { return overlay_.kind != OverlayKind::None; }
 
     // The application went to the background or came back (the window lost or won focus).
-    void SetAppState(AppState state);
+    void ApplicationStateChanged(AppState state) override;
 
     // What a test can see.
     struct Counts {

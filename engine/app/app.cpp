@@ -174,6 +174,7 @@ int RunApp(int argc, char** argv) {
             if (!driver->BeginFrame(world)) break;
             dt = driver->FrameTime();
             if (driver->Paused()) dt = 0;
+            SetInForeground(world, !driver->Paused());
         }
         world.Step(dt);
         ++frame;

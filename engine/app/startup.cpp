@@ -23,6 +23,12 @@ public:
     explicit QuitFlag(World&) {}
     bool requested = false;
 };
+
+class ForegroundFlag : public WorldSystem {
+public:
+    explicit ForegroundFlag(World&) {}
+    bool foreground = true;
+};
 }  // namespace
 
 void AddStartupStep(StartupStep step) { Steps().push_back(std::move(step)); }
@@ -54,6 +60,12 @@ void StopWorld(World& world) {
 }
 
 void RequestQuit(World& world) { world.GetSystem<QuitFlag>().requested = true; }
+void SetInForeground(World& world, bool foreground) { world.GetSystem<ForegroundFlag>().foreground = foreground; }
+bool InForeground(const World& world) {
+    const ForegroundFlag* f = world.FindSystem<ForegroundFlag>();
+    return !f || f->foreground;
+}
+
 bool QuitRequested(World& world) {
     const QuitFlag* q = world.FindSystem<QuitFlag>();
     return q && q->requested;

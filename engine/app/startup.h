@@ -26,4 +26,9 @@ void AddShutdownStep(ShutdownStep step);
 void RequestQuit(World& world);
 bool QuitRequested(World& world);
 
+// The window's focus: the application is in the background while the window is out of focus
+// or minimised (headless runs stay in the foreground).
+void SetInForeground(World& world, bool foreground);
+bool InForeground(const World& world);
+
 }  // namespace quill

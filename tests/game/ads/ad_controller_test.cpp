@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/app/startup.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/input/input.h"
 #include "game/player_state/saved_progress.h"
@@ -388,8 +389,11 @@ TEST_F(AdControllerTest, EachFormatLogsItsWholeLife) {
 TEST_F(AdControllerTest, AppStateChangesAreLoggedUntilTheControllerGoes) {
     AdController& c = Ready();
     size_t mark = Mark();
-    local().SetAppState(AppState::Background);
-    local().SetAppState(AppState::Foreground);
+    // The window losing focus, then winning it back.
+    SetInForeground(t.world, false);
+    t.Step();
+    SetInForeground(t.world, true);
+    t.Step();
     t.Step();
     EXPECT_EQ(LinesSince(mark), (std::vector<std::string>{"I App State changed to : Background",
                                                            "I App State changed to : Foreground"}));
@@ -398,7 +402,8 @@ TEST_F(AdControllerTest, AppStateChangesAreLoggedUntilTheControllerGoes) {
     EXPECT_EQ(AdController::Instance(), nullptr);
     EXPECT_EQ(local().counts().appStateListeners, 0);
     mark = Mark();
-    local().SetAppState(AppState::Background);
+    SetInForeground(t.world, false);
+    t.Step();
     t.Step();
     EXPECT_TRUE(LinesSince(mark).empty());
 }
