@@ -2,7 +2,7 @@
 #include "engine/ads/ad_system.h"
 
 #include "engine/ads/local_ad_service.h"
-#include "engine/app/startup.h"
+#include "engine/core/foreground.h"
 #include "engine/input/input.h"
 
 namespace quill {
@@ -47,14 +47,5 @@ void AdSystem::AfterLateUpdate() {
     // Read after drawing: a close button pressed this frame gives the controls back at once.
     Input::Of(world_).SetControlsBlocked(service_ && service_->CoversGame());
 }
-
-namespace {
-const bool kRegistered [[maybe_unused]] = [] {
-    AddStartupStep([](World& world, const AppOptions& options, std::string& error) {
-        return AdSystem::Of(world).Configure(options.ads, error);
-    });
-    return true;
-}();
-}  // namespace
 
 }  // namespace quill

@@ -39,7 +39,6 @@ void AdController::Describe(Fields<AdController>& f) {
      .operation("ShowAppOpenAd", &A::ShowAppOpenAd);
 }
 
-QUILL_COMPONENT(AdController);
 
 // The log lines of one full-screen format.
 struct FullScreenLines {

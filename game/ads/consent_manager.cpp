@@ -11,7 +11,6 @@
 
 namespace quill {
 
-QUILL_COMPONENT(ConsentManager);
 
 void ConsentManager::Start() {
     if (keys::ConsentOneTime.Get() != 0) return;

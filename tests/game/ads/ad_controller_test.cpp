@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/app/startup.h"
+#include "engine/core/foreground.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/input/input.h"
 #include "game/player_state/saved_progress.h"

@@ -1,6 +1,7 @@
 // The game's first scene run headless as a player starts it, with the stand-in filling every
 // request and with no fill: the controller's lines, and a menu that plays on.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <filesystem>
