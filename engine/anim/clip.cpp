@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace quill {
 namespace {
@@ -272,10 +273,6 @@ std::shared_ptr<const AnimationClip> AnimationClip::Load(const std::string& name
     std::string path, text;
     if (!ReadAnimFile(name, "clip", contentDir, path, text, error)) return nullptr;
     return Parse(text, path, name, error);
-}
-
-namespace {
-const bool registered [[maybe_unused]] = (AssetLibrary::RegisterLoader<AnimationClip>(&AnimationClip::Load), true);
 }
 
 void SendClipEvent(GameObject& target, const ClipEvent& event, const AnimationClip& clip) {

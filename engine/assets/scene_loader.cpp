@@ -4,7 +4,7 @@
 #include <map>
 
 #include "engine/assets/content_file.h"
-#include "engine/assets/registry.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/core/log.h"
 
 namespace quill {

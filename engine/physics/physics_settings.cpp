@@ -8,6 +8,7 @@
 
 #include "engine/assets/content_file.h"
 #include "engine/assets/scene_loader.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/physics/physics.h"
 
 namespace quill {
@@ -67,7 +68,8 @@ bool LoadPhysicsSettings(World& world, const Json& value, LoadContext& ctx, std:
     return true;
 }
 
-const bool registered [[maybe_unused]] = (SceneSettings::Register("physics", LoadPhysicsSettings), true);
-
 }  // namespace
+
+void RegisterPhysicsSettings() { SceneSettings::Register("physics", LoadPhysicsSettings); }
+
 }  // namespace quill

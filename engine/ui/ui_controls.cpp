@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "engine/assets/content_file.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 
@@ -135,8 +136,5 @@ void UIToggle::SetIsOn(bool on) {
     for (const UICall& c : calls) c.Invoke(&arg);
 }
 
-QUILL_COMPONENT(UIButton);
-QUILL_COMPONENT(UISlider);
-QUILL_COMPONENT(UIToggle);
 
 }  // namespace quill

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/app/startup.h"
 #include "engine/core/log.h"
+#include "engine/core/quit.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
 #include "engine/render/overlay.h"
@@ -39,29 +39,26 @@ bool WantsGles() {
 }
 
 // The device bindings and touch layout of input.json; false with error when one is broken.
-bool ReadControls(World& world, const AppOptions& options, DeviceBindings& bindings, TouchLayout& layout,
+bool ReadControls(World& world, const WindowOptions& options, DeviceBindings& bindings, TouchLayout& layout,
                   std::string& error) {
     const Json& config = Input::Of(world).config();
     const std::string label = options.contentDir.empty() ? "input.json" : options.contentDir + "/input.json";
     return bindings.Parse(config, label, error) && layout.Parse(config, label, error);
 }
 
-const bool kRegistered [[maybe_unused]] = [] {
-    RegisterWindowDriver([](World& world, const AppOptions& options, std::string& error) -> std::unique_ptr<FrameDriver> {
-        return GameWindow::Create(world, options, error);
-    });
-    // Checked in every run, so a broken binding is the same content error headless.
-    AddStartupStep([](World& world, const AppOptions& options, std::string& error) {
-        DeviceBindings bindings;
-        TouchLayout layout;
-        return ReadControls(world, options, bindings, layout, error);
-    });
-    return true;
-}();
-
 }  // namespace
 
-std::unique_ptr<GameWindow> GameWindow::Create(World& world, const AppOptions& options, std::string& error) {
+bool CheckControls(World& world, const WindowOptions& options, std::string& error) {
+    DeviceBindings bindings;
+    TouchLayout layout;
+    return ReadControls(world, options, bindings, layout, error);
+}
+
+std::unique_ptr<FrameDriver> OpenWindow(World& world, const WindowOptions& options, std::string& error) {
+    return GameWindow::Create(world, options, error);
+}
+
+std::unique_ptr<GameWindow> GameWindow::Create(World& world, const WindowOptions& options, std::string& error) {
     Input& input = Input::Of(world);
     DeviceBindings bindings;
     TouchLayout layout;
