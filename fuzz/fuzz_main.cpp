@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "fuzz/harness.h"
+#include "game/register_game.h"
 
 namespace {
 const quill::fuzz::Harness* harness = nullptr;
@@ -12,6 +13,7 @@ const quill::fuzz::Harness* harness = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     quill::Log::SetQuiet(true);
+    quill::RegisterGame();
     harness = quill::fuzz::FindHarness(QUILL_FUZZ_HARNESS);
     if (!harness) {
         std::fprintf(stderr, "no harness '%s'\n", QUILL_FUZZ_HARNESS);

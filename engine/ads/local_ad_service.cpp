@@ -154,7 +154,7 @@ int LocalAdService::SubscribeAppState(std::function<void(AppState)> listener) {
 void LocalAdService::UnsubscribeAppState(int token) { appStateListeners_.erase(token); }
 
 void LocalAdService::ApplicationStateChanged(AppState state) {
-    for (const auto& [token, listener] : appStateListeners_) Deliver([listener, state] { listener(state); });
+    for (const auto& entry : appStateListeners_) Deliver([listener = entry.second, state] { listener(state); });
 }
 
 void LocalAdService::UpdateConsentInfo(const ConsentRequestParameters&, std::function<void(std::optional<FormError>)> done) {

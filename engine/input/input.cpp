@@ -54,9 +54,10 @@ bool ScriptedInput::Parse(const Json& doc, const std::string& label, std::vector
                         return fail(i, "axis '" + ShortText(a.key()) + "' needs a number, got " + ShortValue(a.value()));
                 }
             } else if (k == "mouse") {
-                if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_boolean())
+                Vector2 at;
+                if (!v.is_array() || v.size() != 3 || !JsonToFloat(v[0], at.x) || !JsonToFloat(v[1], at.y) || !v[2].is_boolean())
                     return fail(i, "\"mouse\" is [x, y, down]: pixels from the top left and whether the button is down");
-                step.mouse = PointerSample{0, Vector2(v[0].get<float>(), v[1].get<float>()), v[2].get<bool>()};
+                step.mouse = PointerSample{0, at, v[2].get<bool>()};
             } else {
                 return fail(i, "unknown key '" + ShortText(k) + "'");
             }

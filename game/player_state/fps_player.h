@@ -3,8 +3,10 @@
 #pragma once
 
 #include <any>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/assets/asset.h"
@@ -218,7 +220,10 @@ template <class T> T ReadField(const Component* c, const char* field, T fallback
     ctx.world = &c->world();
     ctx.contentDir = c->world().contentDir;
     T out{};
-    return FieldCodec<T>::Load(out, info->save(c), ctx) ? out : fallback;
+    // Through T's codec type, so the JSON value is only needed where the codecs are included.
+    using Value = decltype(FieldCodec<T>::Save(std::declval<const T&>()));
+    const std::function<Value(const void*)>& save = info->save;
+    return FieldCodec<T>::Load(out, save(c), ctx) ? out : fallback;
 }
 
 template <class T> bool WriteField(Component* c, const char* field, const T& value) {
