@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
+#include "engine/render/camera.h"
 #include "game/player/input_control.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
@@ -59,6 +60,11 @@ QUILL_COMPONENT(QuillomarCameraControl);
 
 float QuillomarCameraControl::ClampAngle(float angle, float min, float max) {
     return QuillomarSmoothMouseLook::ClampAngle(angle, min, max);
+}
+
+QuillomarCameraControl* QuillomarCameraControl::OfMainCamera(World& world) {
+    Camera* cam = Camera::MainOf(world);
+    return cam ? cam->GetComponent<QuillomarCameraControl>() : nullptr;
 }
 
 void QuillomarCameraControl::Start() {
