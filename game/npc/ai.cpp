@@ -15,6 +15,8 @@
 #include "game/player/camera_control.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player_state/fps_player.h"
+#include "game/weapons/player_weapons.h"
+#include "game/weapons/weapon_behavior.h"
 
 namespace quill {
 
@@ -111,11 +113,7 @@ void QuillomarAI::FindPlayer() {
     playerTransform = &playerObj->transform();
     FPSWalker = playerObj->GetComponent<QuillomarFPSRigidBodyWalker>();
     if (GameObject* weapons = control->weaponObj.get())
-        for (Component* c : weapons->GetComponentsInChildren<Component>(true))
-            if (c->type().name == "QuillomarPlayerWeapons") {
-                PlayerWeaponsComponent = c;
-                break;
-            }
+        PlayerWeaponsComponent = weapons->GetComponentInChildren<QuillomarPlayerWeapons>(true);
 }
 
 void QuillomarAI::Start() {

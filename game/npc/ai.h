@@ -20,6 +20,8 @@ class Collider;
 class NavMeshAgent;
 class QuillomarFPSRigidBodyWalker;
 class QuillomarNPCRegistry;
+class QuillomarPlayerWeapons;
+class QuillomarWeaponBehavior;
 class QuillomarWaypointGroup;
 
 class QuillomarAI : public Component {
@@ -32,8 +34,8 @@ public:
     Ref<QuillomarNPCRegistry> NPCRegistryComponent;
     Ref<QuillomarFPSRigidBodyWalker> FPSWalker;
     // Components of parts built later, found by their registered names when they exist.
-    Ref<Component> PlayerWeaponsComponent;
-    Ref<Component> WeaponBehaviorComponent;
+    Ref<QuillomarPlayerWeapons> PlayerWeaponsComponent;
+    Ref<QuillomarWeaponBehavior> WeaponBehaviorComponent;
     Ref<Component> NPCAttackComponent;
     Ref<Component> CharacterDamageComponent;
     Ref<Component> NPCSpawnerComponent;

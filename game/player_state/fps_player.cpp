@@ -20,6 +20,9 @@
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/pain_fade.h"
+#include "game/weapons/ironsights.h"
+#include "game/weapons/player_weapons.h"
+#include "game/weapons/weapon_behavior.h"
 
 namespace quill {
 
@@ -150,7 +153,7 @@ void QuillomarFPSPlayer::RemoveTemplateRoot() {
 void QuillomarFPSPlayer::FindReferences() {
     if (Camera* cam = Camera::MainOf(world())) mainCamTransform = &cam->transform();
     myTransform = &transform();
-    IronsightsComponent = FindComponentNamed(gameObject(), "QuillomarIronsights");
+    IronsightsComponent = GetComponent<QuillomarIronsights>();
     InputComponent = GetComponent<QuillomarInputControl>();
     FPSWalkerComponent = GetComponent<QuillomarFPSRigidBodyWalker>();
     WorldRecenterComponent = FindComponentNamed(gameObject(), "QuillomarWorldRecenter");
@@ -164,7 +167,7 @@ void QuillomarFPSPlayer::FindReferences() {
     if (CameraControlComponent) weaponObj = CameraControlComponent->weaponObj;
     if (weaponObj) {
         WeaponEffectsComponent = FindComponentNamed(*weaponObj, "QuillomarWeaponEffects");
-        PlayerWeaponsComponent = FindComponentNamed(*weaponObj, "QuillomarPlayerWeapons");
+        PlayerWeaponsComponent = weaponObj->GetComponent<QuillomarPlayerWeapons>();
     }
 }
 
@@ -303,9 +306,9 @@ void QuillomarFPSPlayer::ApplyDamage(float damage, Transform* attacker, bool isM
                                          0.12f + 0.13f * Clamp(damage / 50.0f, 0.0f, 1.0f));
     if (!(CameraControlComponent && CameraControlComponent->thirdPersonActive)) KickCamera(damage);
 
-    Component* weapon = WeaponBehaviorComponent.get();
-    if (ReadField(weapon, "zoomIsBlock", false)) {
-        if (ReadField(weapon, "hitCancelsBlock", false))
+    const QuillomarWeaponBehavior* weapon = WeaponBehaviorComponent.get();
+    if (weapon && weapon->zoomIsBlock) {
+        if (weapon->hitCancelsBlock)
             zoomed = false;  // the block is broken
         else
             blockState = false;
@@ -314,22 +317,21 @@ void QuillomarFPSPlayer::ApplyDamage(float damage, Transform* attacker, bool isM
 }
 
 bool QuillomarFPSPlayer::TryBlock(Transform* attacker, bool isMeleeAttack, float& damage) {
-    Component* weapon = WeaponBehaviorComponent.get();
+    const QuillomarWeaponBehavior* weapon = WeaponBehaviorComponent.get();
     if (!attacker || !weapon) return false;
-    const float defense = ReadField(weapon, "blockDefenseAmt", 0.0f);
-    if (!ReadField(weapon, "zoomIsBlock", false) || defense <= 0 || !zoomed) return false;
-    if (ReadField(weapon, "onlyBlockMelee", false) && !isMeleeAttack) return false;
+    const float defense = weapon->blockDefenseAmt;
+    if (!weapon->zoomIsBlock || defense <= 0 || !zoomed) return false;
+    if (weapon->onlyBlockMelee && !isMeleeAttack) return false;
     // Mid-swing the weapon cannot block.
-    if (Time::time() <= ReadField(weapon, "shootStartTime", 0.0f) + ReadField(weapon, "fireRate", 0.0f))
+    if (Time::time() <= weapon->shootStartTime + weapon->fireRate)
         return false;
 
     const Vector3 toAttacker = Normalized(attacker->position() - transform().position());
     blockAngle = Dot(toAttacker, transform().forward());
-    if (blockAngle <= ReadField(weapon, "blockCoverage", 0.0f)) return false;
+    if (blockAngle <= weapon->blockCoverage) return false;
 
     if (AudioSource* fx = otherfx.get()) {
-        const auto sound = ReadField(weapon, "blockSound", Asset<AudioClip>{});
-        if (sound) fx->PlayOneShot(sound, 1);
+        if (weapon->blockSound) fx->PlayOneShot(weapon->blockSound, 1);
     }
     if (GameObject* sparks = blockParticles.get(); sparks && mainCamTransform) {
         const Transform& cam = *mainCamTransform;
@@ -429,7 +431,7 @@ void QuillomarFPSPlayer::KickCamera(float damage) {
     const Quaternion target = Euler(e.x - verticalKick, e.y - sidewaysKick, e.z);
 
     float t = damage / (painScreenKickAmt * 10.0f);
-    if (zoomed && !ReadField(WeaponBehaviorComponent.get(), "zoomIsBlock", false)) t /= 3.0f;
+    if (zoomed && !(WeaponBehaviorComponent && WeaponBehaviorComponent->zoomIsBlock)) t /= 3.0f;
     if (blockState) t = 0.025f;
     t = Clamp(t, 0.0f, 0.15f);
     cam->setLocalRotation(Slerp(cam->localRotation(), target, t));
@@ -458,7 +460,7 @@ void QuillomarFPSPlayer::RestartMap() {
         walker->inputX = walker->inputY = 0;
         walker->cancelSprint = true;
     }
-    WriteField(WeaponBehaviorComponent.get(), "shooting", false);
+    if (QuillomarWeaponBehavior* weapon = WeaponBehaviorComponent.get()) weapon->shooting = false;
 }
 
 void QuillomarFPSPlayer::GameOver() { Time::setTimeScale(1); }

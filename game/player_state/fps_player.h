@@ -26,6 +26,9 @@ class ParticleEmitter;
 class QuillomarCameraControl;
 class QuillomarFPSRigidBodyWalker;
 class QuillomarInputControl;
+class QuillomarIronsights;
+class QuillomarPlayerWeapons;
+class QuillomarWeaponBehavior;
 class QuillomarPainFade;
 class QuillomarSmoothMouseLook;
 class UIImage;
@@ -148,14 +151,14 @@ public:
     Ref<Transform> myTransform;
     Ref<GameObject> weaponObj;
     Ref<GameObject> NPCMgrObj;
+    Ref<QuillomarIronsights> IronsightsComponent;        // on the player object
+    Ref<QuillomarPlayerWeapons> PlayerWeaponsComponent;  // on the weapon object
+    Ref<QuillomarWeaponBehavior> WeaponBehaviorComponent;  // the weapon in hand, written by weapon switching
     Ref<QuillomarNPCRegistry> NPCRegistryComponent;  // on "NPC Manager"
     // Components of parts built later, found by their registered names when they exist.
-    Ref<Component> IronsightsComponent;      // QuillomarIronsights on the player object
     Ref<Component> WorldRecenterComponent;   // QuillomarWorldRecenter on the player object
     Ref<Component> WeaponEffectsComponent;   // QuillomarWeaponEffects on the weapon object
-    Ref<Component> PlayerWeaponsComponent;   // QuillomarPlayerWeapons on the weapon object
     Ref<Component> MainMenuComponent;        // QuillomarMainMenu on the camera rig
-    Ref<Component> WeaponBehaviorComponent;  // the weapon in hand, written by weapon switching
     Ref<Component> WeaponPivotComponent;
     Ref<QuillomarAI> AIComponent;            // the character last pointed at
 
