@@ -202,8 +202,4 @@ void QuillomarWeaponSpawn::Update() {
     timeLeft = spawnTime;
 }
 
-QUILL_COMPONENT(QuillomarWeaponPickup);
-QUILL_COMPONENT(QuillomarAmmoPickup);
-QUILL_COMPONENT(QuillomarWeaponSpawn);
-
 }  // namespace quill

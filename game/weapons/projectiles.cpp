@@ -195,7 +195,4 @@ void QuillomarGrenadeObject::Update() {
         explosive->ApplyDamage(ReadField(ExplosiveObjectComponent.get(), "hitPoints", 0.0f) + 1);
 }
 
-QUILL_COMPONENT(QuillomarArrowObject);
-QUILL_COMPONENT(QuillomarGrenadeObject);
-
 }  // namespace quill

@@ -6,6 +6,7 @@
 #include "game/weapons/pickups.h"
 #include "game/weapons/projectiles.h"
 #include "tests/game/weapons/weapon_rig_fixture.h"
+#include "tests/support/test_component.h"
 
 namespace quill {
 
@@ -30,8 +31,8 @@ public:
     void ApplyDamage(float damage) override { taken += damage; }
 };
 
-QUILL_COMPONENT(TestTargetBody);
-QUILL_COMPONENT(TestExplosive);
+QUILL_TEST_COMPONENT(TestTargetBody);
+QUILL_TEST_COMPONENT(TestExplosive);
 
 namespace {
 
