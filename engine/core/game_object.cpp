@@ -1,7 +1,7 @@
 // Game objects: activation, layers, component attachment and messages by name.
 #include "engine/core/game_object.h"
 
-#include "engine/assets/registry.h"
+#include "engine/core/component_type.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -14,7 +14,12 @@ GameObject::~GameObject() {
     if (Transform* p = transform_.parent_) std::erase(p->children_, &transform_);
 }
 
-void GameObject::setLayer(int layer) { layer_ = Clamp(layer, 0, 31); }
+void GameObject::setLayer(int layer) {
+    const int clamped = Clamp(layer, 0, 31);
+    if (clamped == layer_) return;
+    layer_ = clamped;
+    transform_.NotifyObservers(TransformObserver::Change::Layer);
+}
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;

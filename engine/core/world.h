@@ -9,7 +9,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "engine/assets/registry.h"
+#include "engine/core/component_type.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
@@ -95,6 +95,8 @@ public:
     void DiscardDetached(GameObject* root);
     void MarkPrototype(GameObject* root);
     Component* AddComponent(GameObject& object, const ComponentType& type);
+    // Null, with an error logged, when the type was never registered.
+    Component* AddComponent(GameObject& object, std::type_index type);
     CloneContext CloneTree(const GameObject& original, Transform* parent, GameObject*& copy);
 
     // Routines and invocations (Component forwards here).
@@ -137,8 +139,15 @@ private:
     // Phase order: the declared execution order, then creation order.
     static bool RunsBefore(const Component* a, const Component* b);
     void Register(Component& c);
-    std::vector<WorldSystem*> SortedSystems() const;
+    WorldSystem& AddSystem(std::type_index type, size_t slot, std::unique_ptr<WorldSystem> system);
+    void InsertSorted(WorldSystem* system);
     template <class F> void ForSystems(F f);
+    // A small number per system type, so finding a system is an index, not a search.
+    static size_t NextSystemSlot();
+    template <class S> static size_t SystemSlot() {
+        static const size_t slot = NextSystemSlot();
+        return slot;
+    }
 
     struct Invocation {
         Component* owner;
@@ -158,7 +167,11 @@ private:
     std::vector<Invocation> invocations_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
-    std::map<std::type_index, std::unique_ptr<WorldSystem>> systems_;
+    std::map<std::type_index, std::unique_ptr<WorldSystem>> systems_;  // owns them
+    std::vector<WorldSystem*> systemSlots_;    // by SystemSlot<S>(), null where absent
+    std::vector<WorldSystem*> sortedSystems_;  // hook order: priority, then type
+    std::vector<WorldSystem*> addedInHook_;    // created while a hook ran: join afterwards
+    int systemHookDepth_ = 0;
     RoutineEntry* runningRoutine_ = nullptr;
     uint64_t sequence_ = 0;
     bool phaseListsDirty_ = false;
@@ -167,14 +180,14 @@ private:
 // --- templates -------------------------------------------------------------------------
 
 template <class S> S& World::GetSystem() {
-    auto it = systems_.find(typeid(S));
-    if (it == systems_.end()) it = systems_.emplace(typeid(S), std::make_unique<S>(*this)).first;
-    return static_cast<S&>(*it->second);
+    const size_t slot = SystemSlot<S>();
+    if (slot < systemSlots_.size() && systemSlots_[slot]) return static_cast<S&>(*systemSlots_[slot]);
+    return static_cast<S&>(AddSystem(typeid(S), slot, std::make_unique<S>(*this)));
 }
 
 template <class S> S* World::FindSystem() const {
-    auto it = systems_.find(typeid(S));
-    return it == systems_.end() ? nullptr : static_cast<S*>(it->second.get());
+    const size_t slot = SystemSlot<S>();
+    return slot < systemSlots_.size() ? static_cast<S*>(systemSlots_[slot]) : nullptr;
 }
 
 template <class T> std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
@@ -195,8 +208,9 @@ template <class T> T* World::FindObjectOfType(bool includeInactive) const {
     return nullptr;
 }
 
+// T must have been registered (the module's or the game's registration lists it).
 template <class T> T* GameObject::AddComponent() {
-    return static_cast<T*>(world_->AddComponent(*this, ComponentRegistry::Get().Ensure<T>()));
+    return static_cast<T*>(world_->AddComponent(*this, typeid(T)));
 }
 
 }  // namespace quill

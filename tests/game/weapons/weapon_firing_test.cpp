@@ -9,6 +9,7 @@
 #include "engine/physics/rigidbody.h"
 #include "game/weapons/damage_receivers.h"
 #include "tests/game/weapons/weapon_rig_fixture.h"
+#include "tests/support/test_component.h"
 
 namespace quill {
 
@@ -44,7 +45,7 @@ public:
         taken += damage;
     }
 };
-QUILL_COMPONENT(TestDamageTaker);
+QUILL_TEST_COMPONENT(TestDamageTaker);
 
 namespace {
 
