@@ -3,6 +3,8 @@
 // the death drop, ammunition given by pickups, and the weapon in the run summary.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/app/summary.h"
 #include "engine/physics/rigidbody.h"
 #include "tests/game/weapons/weapon_rig_fixture.h"

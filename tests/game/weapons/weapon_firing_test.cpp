@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/assets/registry.h"
+#include "tests/support/test_component.h"
 #include "engine/audio/audio_system.h"
 #include "engine/physics/rigidbody.h"
 #include "game/weapons/damage_receivers.h"

@@ -2,7 +2,7 @@
 // off-hand bash with their timing; blocking with a melee weapon.
 #include <gtest/gtest.h>
 
-#include "engine/assets/registry.h"
+#include "tests/support/test_component.h"
 #include "game/weapons/damage_receivers.h"
 #include "tests/game/weapons/weapon_rig_fixture.h"
 
@@ -22,7 +22,7 @@ public:
         lastHitTime = float(world().time.time);
     }
 };
-QUILL_COMPONENT(TestHitCounter);
+QUILL_TEST_COMPONENT(TestHitCounter);
 
 namespace {
 
