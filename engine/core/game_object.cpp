@@ -14,7 +14,12 @@ GameObject::~GameObject() {
     if (Transform* p = transform_.parent_) std::erase(p->children_, &transform_);
 }
 
-void GameObject::setLayer(int layer) { layer_ = Clamp(layer, 0, 31); }
+void GameObject::setLayer(int layer) {
+    const int clamped = Clamp(layer, 0, 31);
+    if (clamped == layer_) return;
+    layer_ = clamped;
+    transform_.NotifyObservers(TransformObserver::Change::Layer);
+}
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;

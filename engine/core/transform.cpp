@@ -11,14 +11,60 @@ namespace {
 uint64_t g_revision = 1;
 }
 
-void Transform::Touch() {
+TransformObserver::~TransformObserver() {
+    if (observed_) observed_->RemoveObserver(*this);
+}
+
+Transform::~Transform() {
+    for (TransformObserver* o = observers_; o;) {
+        TransformObserver* next = o->nextObserver_;
+        o->observed_ = nullptr;
+        o->nextObserver_ = nullptr;
+        o = next;
+    }
+}
+
+void Transform::AddObserver(TransformObserver& observer) {
+    if (observer.observed_ == this) return;
+    if (observer.observed_) observer.observed_->RemoveObserver(observer);
+    observer.observed_ = this;
+    observer.nextObserver_ = observers_;
+    observers_ = &observer;
+}
+
+void Transform::RemoveObserver(TransformObserver& observer) {
+    if (observer.observed_ != this) return;
+    for (TransformObserver** link = &observers_; *link; link = &(*link)->nextObserver_)
+        if (*link == &observer) {
+            *link = observer.nextObserver_;
+            break;
+        }
+    observer.observed_ = nullptr;
+    observer.nextObserver_ = nullptr;
+}
+
+void Transform::NotifyObservers(TransformObserver::Change change) const {
+    for (TransformObserver* o = observers_; o;) {
+        TransformObserver* next = o->nextObserver_;  // an observer may leave while told
+        o->TransformChanged(change);
+        o = next;
+    }
+}
+
+void Transform::Touch(TransformObserver::Change change) {
     const uint64_t r = ++g_revision;
+    if (children_.empty()) {  // most writes: no tree to walk
+        revision_ = r;
+        NotifyObservers(change);
+        return;
+    }
     // Iterative, since a deep tree must not blow the stack.
     std::vector<Transform*> stack{this};
     while (!stack.empty()) {
         Transform* t = stack.back();
         stack.pop_back();
         t->revision_ = r;
+        t->NotifyObservers(change);
         for (Transform* c : t->children_) stack.push_back(c);
     }
 }
@@ -152,7 +198,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         localRotation_ = glm::normalize(parent_ ? Inverse(parent_->rotation()) * q : q);
         localScale_ = parent_ ? SafeDivide(s, parent_->lossyScale()) : s;
     }
-    Touch();
+    Touch(TransformObserver::Change::Parent);
     owner_->OnParentChanged();
 }
 

@@ -10,12 +10,38 @@
 namespace quill {
 
 class GameObject;
+class Transform;
 
 enum class Space { World, Self };
+
+// Something that mirrors a transform (a collider, a body) and wants to hear when it changes,
+// instead of checking every transform every frame.
+class TransformObserver {
+public:
+    enum class Change : uint8_t {
+        Pose,    // this transform or an ancestor was written
+        Parent,  // this transform or an ancestor changed parent (the pose changes too)
+        Layer,   // the object's layer changed
+    };
+    virtual void TransformChanged(Change change) = 0;
+    Transform* observed() const { return observed_; }
+
+protected:
+    TransformObserver() = default;
+    TransformObserver(const TransformObserver&) = delete;
+    TransformObserver& operator=(const TransformObserver&) = delete;
+    ~TransformObserver();
+
+private:
+    friend class Transform;
+    Transform* observed_ = nullptr;
+    TransformObserver* nextObserver_ = nullptr;
+};
 
 class Transform {
 public:
     explicit Transform(GameObject* owner) : owner_(owner) {}
+    ~Transform();
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
@@ -80,10 +106,16 @@ public:
     // the pose (bodies, renderers) can tell it moved.
     uint64_t revision() const { return revision_; }
 
+    // An observer watches one transform at a time; adding it elsewhere moves it.
+    void AddObserver(TransformObserver& observer);
+    void RemoveObserver(TransformObserver& observer);
+    // Tells this transform's observers (not its children's).
+    void NotifyObservers(TransformObserver::Change change) const;
+
 private:
     friend class GameObject;
     friend class World;
-    void Touch();
+    void Touch(TransformObserver::Change change = TransformObserver::Change::Pose);
     GameObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
@@ -91,6 +123,7 @@ private:
     Quaternion localRotation_{1, 0, 0, 0};
     Vector3 localScale_{1, 1, 1};
     uint64_t revision_ = 1;
+    TransformObserver* observers_ = nullptr;
 };
 
 }  // namespace quill

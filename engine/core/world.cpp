@@ -2,6 +2,7 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 
 #include "engine/core/log.h"
@@ -44,6 +45,8 @@ World::~World() {
         o->transform_.children_.clear();
     }
     owned_.clear();
+    sortedSystems_.clear();
+    systemSlots_.clear();
     systems_.clear();
     if (g_current == this) g_current = nullptr;
 }
@@ -228,15 +231,46 @@ void World::RunPhase(int phase) {
     }
 }
 
-std::vector<WorldSystem*> World::SortedSystems() const {
-    std::vector<WorldSystem*> out;
-    for (const auto& [id, s] : systems_) out.push_back(s.get());
-    std::stable_sort(out.begin(), out.end(), [](WorldSystem* a, WorldSystem* b) { return a->Priority() < b->Priority(); });
-    return out;
+size_t World::NextSystemSlot() {
+    static std::atomic<size_t> next{0};
+    return next++;
+}
+
+WorldSystem& World::AddSystem(std::type_index type, size_t slot, std::unique_ptr<WorldSystem> system) {
+    WorldSystem* s = system.get();
+    systems_.emplace(type, std::move(system));
+    if (slot >= systemSlots_.size()) systemSlots_.resize(slot + 1, nullptr);
+    systemSlots_[slot] = s;
+    // The order of a running hook stays as it was.
+    if (systemHookDepth_ > 0) addedInHook_.push_back(s);
+    else InsertSorted(s);
+    return *s;
+}
+
+// Lower priority first; equal priorities keep the order of their types, as they always have.
+void World::InsertSorted(WorldSystem* system) {
+    auto typeOf = [this](const WorldSystem* s) {
+        for (const auto& [type, owned] : systems_)
+            if (owned.get() == s) return type;
+        return std::type_index(typeid(void));
+    };
+    const int priority = system->Priority();
+    const std::type_index type = typeOf(system);
+    auto at = std::find_if(sortedSystems_.begin(), sortedSystems_.end(), [&](const WorldSystem* s) {
+        const int p = s->Priority();
+        return p > priority || (p == priority && type < typeOf(s));
+    });
+    sortedSystems_.insert(at, system);
 }
 
 template <class F> void World::ForSystems(F f) {
-    for (WorldSystem* s : SortedSystems()) f(*s);
+    ++systemHookDepth_;
+    for (size_t i = 0; i < sortedSystems_.size(); ++i) f(*sortedSystems_[i]);
+    if (--systemHookDepth_ == 0 && !addedInHook_.empty()) {
+        std::vector<WorldSystem*> added;
+        added.swap(addedInHook_);
+        for (WorldSystem* s : added) InsertSorted(s);
+    }
 }
 
 void World::Step(float dt) {

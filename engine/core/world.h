@@ -137,8 +137,15 @@ private:
     // Phase order: the declared execution order, then creation order.
     static bool RunsBefore(const Component* a, const Component* b);
     void Register(Component& c);
-    std::vector<WorldSystem*> SortedSystems() const;
+    WorldSystem& AddSystem(std::type_index type, size_t slot, std::unique_ptr<WorldSystem> system);
+    void InsertSorted(WorldSystem* system);
     template <class F> void ForSystems(F f);
+    // A small number per system type, so finding a system is an index, not a search.
+    static size_t NextSystemSlot();
+    template <class S> static size_t SystemSlot() {
+        static const size_t slot = NextSystemSlot();
+        return slot;
+    }
 
     struct Invocation {
         Component* owner;
@@ -158,7 +165,11 @@ private:
     std::vector<Invocation> invocations_;
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
-    std::map<std::type_index, std::unique_ptr<WorldSystem>> systems_;
+    std::map<std::type_index, std::unique_ptr<WorldSystem>> systems_;  // owns them
+    std::vector<WorldSystem*> systemSlots_;    // by SystemSlot<S>(), null where absent
+    std::vector<WorldSystem*> sortedSystems_;  // hook order: priority, then type
+    std::vector<WorldSystem*> addedInHook_;    // created while a hook ran: join afterwards
+    int systemHookDepth_ = 0;
     RoutineEntry* runningRoutine_ = nullptr;
     uint64_t sequence_ = 0;
     bool phaseListsDirty_ = false;
@@ -167,14 +178,14 @@ private:
 // --- templates -------------------------------------------------------------------------
 
 template <class S> S& World::GetSystem() {
-    auto it = systems_.find(typeid(S));
-    if (it == systems_.end()) it = systems_.emplace(typeid(S), std::make_unique<S>(*this)).first;
-    return static_cast<S&>(*it->second);
+    const size_t slot = SystemSlot<S>();
+    if (slot < systemSlots_.size() && systemSlots_[slot]) return static_cast<S&>(*systemSlots_[slot]);
+    return static_cast<S&>(AddSystem(typeid(S), slot, std::make_unique<S>(*this)));
 }
 
 template <class S> S* World::FindSystem() const {
-    auto it = systems_.find(typeid(S));
-    return it == systems_.end() ? nullptr : static_cast<S*>(it->second.get());
+    const size_t slot = SystemSlot<S>();
+    return slot < systemSlots_.size() ? static_cast<S*>(systemSlots_[slot]) : nullptr;
 }
 
 template <class T> std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {

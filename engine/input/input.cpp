@@ -146,7 +146,48 @@ bool Input::LoadConfigJson(const Json& doc, const std::string& label, std::strin
     axisSettings_ = std::move(axes);
     buttonNames_ = std::move(buttons);
     configured_ = true;
+    MarkConfigured();
     return true;
+}
+
+void Input::MarkConfigured() {
+    for (const auto& [name, settings] : axisSettings_) AxisOf(name);
+    for (const auto& [name, b] : buttonNames_) ButtonOf(name);
+    for (AxisState& a : axes_) {
+        auto it = axisSettings_.find(a.name);
+        a.configured = it != axisSettings_.end();
+        if (a.configured) a.settings = it->second;
+        else a.smoothed = 0;
+    }
+    for (ButtonState& b : buttons_) b.configured = buttonNames_.count(b.name) > 0;
+}
+
+InputAxis Input::AxisOf(const std::string& name) {
+    auto [it, fresh] = axisIds_.try_emplace(name, int(axes_.size()));
+    if (fresh) {
+        AxisState a;
+        a.name = name;
+        if (auto s = axisSettings_.find(name); s != axisSettings_.end()) {
+            a.configured = true;
+            a.settings = s->second;
+        }
+        if (auto v = frame_.axes.find(name); v != frame_.axes.end()) a.raw = v->second;
+        axes_.push_back(std::move(a));
+    }
+    return {it->second};
+}
+
+InputButton Input::ButtonOf(const std::string& name) {
+    auto [it, fresh] = buttonIds_.try_emplace(name, int(buttons_.size()));
+    if (fresh) {
+        ButtonState b;
+        b.name = name;
+        b.configured = buttonNames_.count(name) > 0;
+        b.held = frame_.buttons.count(name) > 0;
+        b.wasHeld = previous_.buttons.count(name) > 0;
+        buttons_.push_back(std::move(b));
+    }
+    return {it->second};
 }
 
 bool Input::IsButton(const std::string& name) const { return buttonNames_.count(name) > 0; }
@@ -171,12 +212,22 @@ void Input::BeforeUpdate() {
     previous_ = std::move(frame_);
     frame_ = {};
     for (const auto& s : sources_) s->Poll(frame_, world_.time);
+    // Only what the sources hold is looked up by name; every other control reads released.
+    for (ButtonState& b : buttons_) {
+        b.wasHeld = b.held;
+        b.held = false;
+    }
+    for (const auto& [name, held] : frame_.buttons)
+        if (auto it = buttonIds_.find(name); it != buttonIds_.end()) buttons_[size_t(it->second)].held = true;
+    for (AxisState& a : axes_) a.raw = 0;
+    for (const auto& [name, v] : frame_.axes)
+        if (auto it = axisIds_.find(name); it != axisIds_.end()) axes_[size_t(it->second)].raw = v;
     const float dt = world_.time.unscaledDeltaTime;
-    for (auto& [name, settings] : axisSettings_) {
-        float raw = 0;
-        if (auto it = frame_.axes.find(name); it != frame_.axes.end()) raw = it->second;
-        if (std::fabs(raw) < settings.dead) raw = 0;
-        float& v = smoothed_[name];
+    for (AxisState& a : axes_) {
+        if (!a.configured) continue;
+        const AxisSettings& settings = a.settings;
+        const float raw = std::fabs(a.raw) < settings.dead ? 0 : a.raw;
+        float& v = a.smoothed;
         if (!settings.smoothed) {
             v = raw;
         } else if (raw != 0) {
@@ -188,25 +239,37 @@ void Input::BeforeUpdate() {
     }
 }
 
-float Input::axis(const std::string& name) const {
-    auto it = smoothed_.find(name);
-    if (it != smoothed_.end()) return it->second;
-    if (!IsAxis(name)) Unknown("axis", name);
-    return 0;
+float Input::axis(InputAxis id) const {
+    if (id.id < 0 || size_t(id.id) >= axes_.size()) return 0;
+    const AxisState& a = axes_[size_t(id.id)];
+    if (!a.configured) Unknown("axis", a.name);
+    return a.smoothed;
 }
 
-float Input::axisRaw(const std::string& name) const {
-    if (!IsAxis(name)) Unknown("axis", name);
-    auto it = frame_.axes.find(name);
-    if (it == frame_.axes.end()) return 0;
-    auto s = axisSettings_.find(name);
-    if (s != axisSettings_.end() && std::fabs(it->second) < s->second.dead) return 0;
-    return it->second;
+float Input::axisRaw(InputAxis id) const {
+    if (id.id < 0 || size_t(id.id) >= axes_.size()) return 0;
+    const AxisState& a = axes_[size_t(id.id)];
+    if (!a.configured) {
+        Unknown("axis", a.name);
+        return a.raw;
+    }
+    return std::fabs(a.raw) < a.settings.dead ? 0 : a.raw;
 }
 
-bool Input::button(const std::string& name) const {
-    if (!IsButton(name)) Unknown("button", name);
-    return frame_.buttons.count(name) > 0;
+bool Input::button(InputButton id) const {
+    if (id.id < 0 || size_t(id.id) >= buttons_.size()) return false;
+    const ButtonState& b = buttons_[size_t(id.id)];
+    if (!b.configured) Unknown("button", b.name);
+    return b.held;
+}
+
+bool Input::buttonDown(InputButton id) const { return button(id) && !buttons_[size_t(id.id)].wasHeld; }
+
+bool Input::buttonUp(InputButton id) const {
+    if (id.id < 0 || size_t(id.id) >= buttons_.size()) return false;
+    const ButtonState& b = buttons_[size_t(id.id)];
+    if (!b.configured) Unknown("button", b.name);
+    return !b.held && b.wasHeld;
 }
 
 const PointerSample* Input::pointer(int id) const {
@@ -226,10 +289,5 @@ bool PointerDown(const std::vector<PointerSample>& list, int id) {
 bool Input::pointerPressed(int id) const { return PointerDown(frame_.pointers, id) && !PointerDown(previous_.pointers, id); }
 bool Input::pointerReleased(int id) const { return !PointerDown(frame_.pointers, id) && PointerDown(previous_.pointers, id); }
 
-bool Input::buttonDown(const std::string& name) const { return button(name) && !previous_.buttons.count(name); }
-bool Input::buttonUp(const std::string& name) const {
-    if (!IsButton(name)) Unknown("button", name);
-    return !frame_.buttons.count(name) && previous_.buttons.count(name);
-}
 
 }  // namespace quill

@@ -81,6 +81,15 @@ private:
     std::vector<PointerSample> pointers_;
 };
 
+// A control name looked up once (Input::AxisOf, Input::ButtonOf): reading through it is an
+// index instead of a search by name. Valid for the life of the Input system.
+struct InputAxis {
+    int id = -1;
+};
+struct InputButton {
+    int id = -1;
+};
+
 class Input : public WorldSystem {
 public:
     explicit Input(World& world);
@@ -105,11 +114,20 @@ public:
     void AddSource(std::shared_ptr<InputSource> source) { sources_.push_back(std::move(source)); }
     ScriptedInput& script() { return *script_; }
 
-    float axis(const std::string& name) const;
-    float axisRaw(const std::string& name) const;
-    bool button(const std::string& name) const;
-    bool buttonDown(const std::string& name) const;
-    bool buttonUp(const std::string& name) const;
+    float axis(const std::string& name) { return axis(AxisOf(name)); }
+    float axisRaw(const std::string& name) { return axisRaw(AxisOf(name)); }
+    bool button(const std::string& name) { return button(ButtonOf(name)); }
+    bool buttonDown(const std::string& name) { return buttonDown(ButtonOf(name)); }
+    bool buttonUp(const std::string& name) { return buttonUp(ButtonOf(name)); }
+
+    // Names resolved once, for code that reads the same controls every frame.
+    InputAxis AxisOf(const std::string& name);
+    InputButton ButtonOf(const std::string& name);
+    float axis(InputAxis a) const;
+    float axisRaw(InputAxis a) const;
+    bool button(InputButton b) const;
+    bool buttonDown(InputButton b) const;
+    bool buttonUp(InputButton b) const;
 
     // Pointers (mouse and fingers) of this and the previous frame.
     const std::vector<PointerSample>& pointers() const { return frame_.pointers; }
@@ -122,7 +140,21 @@ public:
     int Priority() const override { return -1000; }  // input is read first
 
 private:
+    // Every name read or configured so far, with its value of this frame.
+    struct AxisState {
+        std::string name;
+        bool configured = false;
+        AxisSettings settings;
+        float raw = 0;       // as the sources gave it
+        float smoothed = 0;  // configured axes only
+    };
+    struct ButtonState {
+        std::string name;
+        bool configured = false;
+        bool held = false, wasHeld = false;
+    };
     void Unknown(const std::string& kind, const std::string& name) const;
+    void MarkConfigured();
     World& world_;
     Json config_;
     std::map<std::string, AxisSettings> axisSettings_;
@@ -130,7 +162,9 @@ private:
     std::vector<std::shared_ptr<InputSource>> sources_;
     std::shared_ptr<ScriptedInput> script_;
     InputFrame frame_, previous_;
-    std::map<std::string, float> smoothed_;
+    std::map<std::string, int> axisIds_, buttonIds_;
+    std::vector<AxisState> axes_;
+    std::vector<ButtonState> buttons_;
     bool configured_ = false;
 };
 

@@ -69,6 +69,8 @@ private:
     bool goalMoved_ = false;         // the destination was off the mesh and moved onto it
     Vector3 destination_{0, 0, 0};
     uint64_t writtenRevision_ = 0;   // the transform's revision after the agent last moved it
+    bool headingKnown_ = false;      // heading_ is the object's rotation (a turn about the vertical)
+    float heading_ = 0;              // degrees about +Y, as last written
     mutable int64_t remainingFrame_ = -1;
     mutable float remainingCache_ = 0;
 };

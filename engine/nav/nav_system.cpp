@@ -382,6 +382,11 @@ bool NavSystem::Raycast(const Vector3& source, const Vector3& target, NavMeshHit
 
 namespace {
 
+constexpr int kFullAvoidance = 0, kCheapAvoidance = 1;  // the crowd's avoidance settings slots
+constexpr unsigned char kNearFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                                     DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+constexpr unsigned char kFarFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
+
 dtCrowdAgentParams AgentParams(const NavMeshAgent& a, float maxSpeed) {
     dtCrowdAgentParams p{};
     p.radius = std::max(0.01f, a.radius);
@@ -391,9 +396,8 @@ dtCrowdAgentParams AgentParams(const NavMeshAgent& a, float maxSpeed) {
     p.collisionQueryRange = p.radius * 12;
     p.pathOptimizationRange = p.radius * 30;
     p.separationWeight = 2;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-    p.obstacleAvoidanceType = 0;
+    p.updateFlags = kNearFlags;
+    p.obstacleAvoidanceType = kFullAvoidance;
     p.queryFilterType = 0;
     return p;
 }
@@ -424,7 +428,12 @@ void NavSystem::RebuildCrowd(int capacity) {
     avoid.adaptiveDivs = 7;
     avoid.adaptiveRings = 2;
     avoid.adaptiveDepth = 3;
-    crowd_->setObstacleAvoidanceParams(0, &avoid);
+    crowd_->setObstacleAvoidanceParams(kFullAvoidance, &avoid);
+    // Far from the player: a coarse sampling is enough to keep out of each other's way.
+    avoid.adaptiveDivs = 5;
+    avoid.adaptiveRings = 1;
+    avoid.adaptiveDepth = 2;
+    crowd_->setObstacleAvoidanceParams(kCheapAvoidance, &avoid);
     FillFilter(*crowd_->getEditableFilter(0), NavMesh::AllAreas);
     for (auto& [a, p] : where)
         if (Place(*a, p) && a->wantsDestination_) Replan(*a);
@@ -448,6 +457,7 @@ bool NavSystem::Place(NavMeshAgent& agent, const Vector3& feet) {
     }
     agent.crowdIndex_ = idx;
     agent.writtenRevision_ = agent.transform().revision();
+    agent.headingKnown_ = false;
     agent.remainingFrame_ = -1;
     return true;
 }
@@ -521,7 +531,7 @@ bool NavSystem::Warp(NavMeshAgent& agent, const Vector3& position) {
     return true;
 }
 
-void NavSystem::SyncParams(NavMeshAgent& agent, float /*dt*/) {
+void NavSystem::SyncParams(NavMeshAgent& agent) {
     const dtCrowdAgent* ag = crowd_->getAgent(agent.crowdIndex_);
     float maxSpeed = agent.stopped_ ? 0.0f : std::max(0.0f, agent.speed);
     // Near the end of the path (its last corner is known) brake to stand at the stopping distance.
@@ -533,11 +543,42 @@ void NavSystem::SyncParams(NavMeshAgent& agent, float /*dt*/) {
         if (left <= kArriveSlack) maxSpeed = 0;
         else if (agent.autoBraking) maxSpeed = std::min(maxSpeed, std::sqrt(2 * std::max(agent.acceleration, 0.1f) * left));
     }
-    const dtCrowdAgentParams want = AgentParams(agent, maxSpeed);
+    dtCrowdAgentParams want = AgentParams(agent, maxSpeed);
+    if (hasFocus_ && dtVdist2DSqr(ag->npos, F(focus_)) > avoidanceNear * avoidanceNear) {
+        want.updateFlags = kFarFlags;
+        want.obstacleAvoidanceType = kCheapAvoidance;
+        want.collisionQueryRange = want.radius * 6;  // only the neighbours it could meet soon
+        // Spread over the frames by crowd slot, so each frame does its share.
+        const uint64_t every = uint64_t(std::max(1, avoidanceFarInterval));
+        if ((steps_ + uint64_t(agent.crowdIndex_)) % every == 0) want.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+    }
     const dtCrowdAgentParams& have = ag->params;
     if (have.maxSpeed != want.maxSpeed || have.maxAcceleration != want.maxAcceleration || have.radius != want.radius ||
-        have.height != want.height)
+        have.height != want.height || have.updateFlags != want.updateFlags ||
+        have.obstacleAvoidanceType != want.obstacleAvoidanceType || have.collisionQueryRange != want.collisionQueryRange)
         crowd_->updateAgentParameters(agent.crowdIndex_, &want);
+}
+
+// An agent only ever turns its object about the vertical, so it keeps the heading as an angle
+// instead of measuring and interpolating quaternions every frame. A rotation someone else
+// wrote is taken over first; one that is not about the vertical is turned the general way.
+void NavSystem::Turn(NavMeshAgent& agent, Transform& t, const Vector3& flat, float dt) {
+    const float step = agent.angularSpeed * dt;
+    if (!agent.headingKnown_) {
+        const Quaternion r = t.rotation();
+        if ((r * vec3::up).y < 0.99999f) {
+            const Quaternion to = LookRotation(flat);
+            if (Angle(r, to) > 0.01f) t.setRotation(RotateTowards(r, to, step));
+            return;
+        }
+        const Vector3 f = r * vec3::forward;
+        agent.heading_ = std::atan2(f.x, f.z) * kRad2Deg;
+        agent.headingKnown_ = true;
+    }
+    const float target = std::atan2(flat.x, flat.z) * kRad2Deg;
+    if (std::fabs(DeltaAngle(agent.heading_, target)) <= 0.01f) return;
+    agent.heading_ = MoveTowardsAngle(agent.heading_, target, step);
+    t.setRotation(AngleAxis(agent.heading_, vec3::up));
 }
 
 void NavSystem::StepAgents(float dt) {
@@ -555,10 +596,12 @@ void NavSystem::StepAgents(float dt) {
                 if (a->crowdIndex_ < 0) continue;
             }
             a->writtenRevision_ = t.revision();
+            a->headingKnown_ = false;
         }
-        SyncParams(*a, dt);
+        SyncParams(*a);
     }
     crowd_->update(dt, nullptr);
+    ++steps_;
     for (NavMeshAgent* a : agents_) {
         if (a->crowdIndex_ < 0) continue;
         const dtCrowdAgent* ag = crowd_->getAgent(a->crowdIndex_);
@@ -567,17 +610,14 @@ void NavSystem::StepAgents(float dt) {
             a->pathValid_ = false;
         a->remainingFrame_ = -1;
         Transform& t = a->transform();
+        if (t.revision() != a->writtenRevision_) a->headingKnown_ = false;
         if (a->updatePosition) {
             const Vector3 p = V(ag->npos) + vec3::up * a->baseOffset;
             if (p != t.position()) t.setPosition(p);
         }
         if (a->updateRotation && a->angularSpeed > 0) {
             const Vector3 flat(ag->vel[0], 0, ag->vel[2]);
-            if (SqrMagnitude(flat) > 1e-4f) {
-                const Quaternion to = LookRotation(flat);
-                const Quaternion from = t.rotation();
-                if (Angle(from, to) > 0.01f) t.setRotation(RotateTowards(from, to, a->angularSpeed * dt));
-            }
+            if (SqrMagnitude(flat) > 1e-4f) Turn(*a, t, flat, dt);
         }
         a->writtenRevision_ = t.revision();
     }

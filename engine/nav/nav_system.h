@@ -66,6 +66,16 @@ public:
     void ObstacleChanged(NavMeshObstacle& obstacle, bool blocking);
     size_t agentCount() const { return agents_.size(); }
 
+    // --- avoidance by distance ---
+    // Where the player is. Agents farther from it than avoidanceNear steer around each other
+    // with fewer samples, every avoidanceFarInterval-th frame, and skip path shortcuts by
+    // sight; nearer ones (and all, without a focus) avoid fully every frame. They all still
+    // keep apart and stay off the walls.
+    void SetFocus(const Vector3& point) { focus_ = point; hasFocus_ = true; }
+    void ClearFocus() { hasFocus_ = false; }
+    float avoidanceNear = 15;      // metres, >= 0
+    int avoidanceFarInterval = 3;  // frames, >= 1
+
     // --- debug view ---
     bool debugView = false;   // the windowed build draws it; F9 toggles
     struct DebugLine {
@@ -107,7 +117,8 @@ private:
     void RebuildCrowd(int capacity);
     bool Place(NavMeshAgent& agent, const Vector3& feet);
     void Unplace(NavMeshAgent& agent);
-    void SyncParams(NavMeshAgent& agent, float dt);
+    void SyncParams(NavMeshAgent& agent);
+    void Turn(NavMeshAgent& agent, Transform& t, const Vector3& flatVelocity, float dt);
     void Replan(NavMeshAgent& agent);
     Vector3 PlacementExtents() const;
     Vector3 DestinationExtents() const;
@@ -125,6 +136,9 @@ private:
     std::vector<Volume> volumes_;
     std::vector<float> straight_;           // corner buffer of path queries
     NavBakeInfo bake_;
+    Vector3 focus_{0, 0, 0};
+    bool hasFocus_ = false;
+    uint64_t steps_ = 0;                    // crowd steps taken, for the far agents' turns
     bool bakeTried_ = false;                // this scene's geometry was baked (or failed)
 };
 

@@ -71,8 +71,12 @@ struct MeshShape {
     std::unique_ptr<btBvhTriangleMeshShape> bvh;
 };
 
-struct ColliderState {
+// Hears its object's moves, so a step syncs the colliders that changed, not all of them.
+struct ColliderState : TransformObserver {
     enum class Role : uint8_t { None, Child, Standalone };
+    explicit ColliderState(Collider& c) : self(&c) {}
+    void TransformChanged(Change change) override;
+    Collider* self;
     // What each sync compares first, kept together.
     uint64_t revision = 0;
     ColliderShape shapeParams;
@@ -90,6 +94,8 @@ struct ColliderState {
     int childIndex = -1;
     uint32_t ignoreCount = 0;
     size_t slot = 0;
+    bool queued = false;      // in the world's changed list
+    bool reparented = false;  // its owning body may differ: search again
     btTransform local = btTransform::getIdentity();  // shape pose in the owner's object frame (children)
 };
 
@@ -165,7 +171,9 @@ struct PhysicsWorld::Impl {
     std::unordered_map<uint64_t, std::pair<Collider*, Collider*>> ignored;
     std::vector<Collider*> ignoring;  // colliders holding ignores, to detach on shutdown
     std::vector<Collider*> colliders;
+    std::vector<Collider*> changed;  // colliders whose object moved, re-parented or changed layer
     std::vector<Rigidbody*> bodies;
+    bool maySleep = false;           // some body may be asleep: moving static colliders wake around them
     std::vector<SpringJoint*> springs;
     std::vector<FixedJoint*> fixedJoints;
     Vector3 gravity{0, -9.81f, 0};
@@ -273,6 +281,7 @@ struct PhysicsWorld::Impl {
     std::vector<uint64_t> gone;
     std::vector<Ref<Component>> receivers;
     std::vector<Rigidbody*> writtenScratch;
+    std::vector<Collider*> syncScratch;
     Collision collisionScratch;
 };
 

@@ -56,7 +56,7 @@ void AddPending(BodyState& s, const Vector3& v, ForceMode mode, bool angular) {
 
 // --- Collider ----------------------------------------------------------------------------
 
-Collider::Collider() : id_(++g_nextColliderId), state_(std::make_unique<ColliderState>()) {}
+Collider::Collider() : id_(++g_nextColliderId), state_(std::make_unique<ColliderState>(*this)) {}
 
 Collider::~Collider() {
     if (state_->world) state_->world->Detach(*this);
@@ -286,6 +286,7 @@ void Rigidbody::Sleep() {
     rb.setLinearVelocity(btVector3(0, 0, 0));
     rb.setAngularVelocity(btVector3(0, 0, 0));
     rb.forceActivationState(ISLAND_SLEEPING);
+    state_->world->maySleep = true;
 }
 
 void Rigidbody::WakeUp() {

@@ -145,9 +145,11 @@ void PhysicsWorld::Impl::SolveSprings(float dt) {
 void PhysicsWorld::Impl::WriteBack() {
     std::vector<Rigidbody*>& written = writtenScratch;
     written.clear();
+    maySleep = false;
     for (Rigidbody* b : bodies) {
         BodyState& bs = *b->physicsState();
         btRigidBody& rb = *bs.body;
+        maySleep = maySleep || rb.getActivationState() == ISLAND_SLEEPING;
         const bool moved = bs.writeBack || (!bs.kinematic && (bs.wasActive || rb.isActive()));
         bs.writeBack = false;
         if (!moved) continue;

@@ -422,16 +422,34 @@ void PhysicsWorld::Impl::Unplace(Collider& c) {
     s.owner = nullptr;
 }
 
+void ColliderState::TransformChanged(Change change) {
+    if (!world) return;
+    if (change == Change::Parent) reparented = true;
+    if (!queued) {
+        queued = true;
+        world->changed.push_back(self);
+    }
+}
+
 void PhysicsWorld::Impl::Attach(Collider& c) {
     ColliderState& s = *c.physicsState();
     s.world = this;
     s.slot = colliders.size();
+    s.reparented = false;
     colliders.push_back(&c);
+    c.transform().AddObserver(s);
     Place(c);
+    // Fields set right after adding the component are picked up by the next sync.
+    s.TransformChanged(TransformObserver::Change::Pose);
 }
 
 void PhysicsWorld::Impl::Detach(Collider& c) {
     ColliderState& s = *c.physicsState();
+    c.transform().RemoveObserver(s);
+    if (s.queued) {
+        std::erase(changed, &c);
+        s.queued = false;
+    }
     Unplace(c);
     s.shape.reset();
     s.mesh.reset();
@@ -451,7 +469,7 @@ void PhysicsWorld::Impl::PurgePairs(const Collider& c) {
 }
 
 void PhysicsWorld::Impl::WakeAround(btCollisionObject* o) {
-    if (!o || !o->getBroadphaseHandle()) return;
+    if (!maySleep || !o || !o->getBroadphaseHandle()) return;
     WakeCallback cb;
     broadphase.aabbTest(o->getBroadphaseHandle()->m_aabbMin, o->getBroadphaseHandle()->m_aabbMax, cb);
 }
@@ -479,6 +497,8 @@ void PhysicsWorld::Impl::Repose(Collider& c, bool resized) {
         }
         if (rb.isInWorld()) dynamics.updateSingleAabb(&rb);
     } else if (s.role == ColliderState::Role::Standalone) {
+        // What slept on it where it was, and what it now moves into, wake up.
+        if (!s.owner) WakeAround(s.object.get());
         s.object->setWorldTransform(ColliderWorldPose(c));
         s.object->setInterpolationWorldTransform(s.object->getWorldTransform());
         dynamics.updateSingleAabb(s.object.get());
@@ -514,7 +534,9 @@ void PhysicsWorld::Impl::SyncCollider(Collider& c) {
         if (newShape || moved) Place(c);
         return;
     }
-    if (c.isTrigger != s.trigger || newShape || (moved && FindOwner(c) != s.owner)) {
+    const bool reparented = s.reparented;
+    s.reparented = false;
+    if (c.isTrigger != s.trigger || newShape || (reparented && FindOwner(c) != s.owner)) {
         Unplace(c);
         Place(c);
         return;
@@ -803,19 +825,17 @@ void PhysicsWorld::Impl::SyncBodies() {
 }
 
 void PhysicsWorld::Impl::Sync() {
-    for (size_t i = 0; i < bodies.size(); ++i) SyncBody(*bodies[i]);
-    // Thousands of level colliders that mostly say "unchanged": the loop waits on memory, so
-    // fetch each collider well ahead and its object and state a little ahead.
-    const size_t n = colliders.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i + 16 < n) __builtin_prefetch(colliders[i + 16]);
-        if (i + 8 < n) {
-            const Collider* ahead = colliders[i + 8];
-            __builtin_prefetch(ahead->physicsState());
-            __builtin_prefetch(&ahead->gameObject().transform());
-        }
-        SyncCollider(*colliders[i]);
+    // A body's colliders are looked at every time (their fields may be written directly);
+    // a static collider only when its object told us it changed.
+    SyncBodies();
+    std::vector<Collider*>& todo = syncScratch;
+    todo.swap(changed);
+    for (Collider* c : todo) {
+        ColliderState& s = *c->physicsState();
+        s.queued = false;
+        if (Registered(c) && !s.owner) SyncCollider(*c);
     }
+    todo.clear();
 }
 
 // --- joints ----------------------------------------------------------------------------

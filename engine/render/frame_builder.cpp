@@ -405,6 +405,7 @@ void FrameBuilder::Build(RenderScene& scene, const CameraView& view, const Rende
         mat.texture.ptr = d->texture.ptr ? d->texture.ptr : hole;
         mat.transparent = true;
         mat.unlit = !d->lit;
+        mat.smoothness = 0;  // marks are matte: a hole must not catch the flashlight
         static const std::shared_ptr<const MeshData> mesh = DecalMesh();
         AddSurface(mesh, mat, m, b, white, true, out);
         // AddSurface filed it as transparent: decals are drawn straight after opaque surfaces.

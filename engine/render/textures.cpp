@@ -335,46 +335,47 @@ void BulletHole(TextureData& t) {
 // Marks per surface: each is a bullet hole as that material breaks, dark enough to read
 // from across a room.
 
-// Wood: a torn hole with pale splinters radiating out of it.
+// Wood: a torn black hole, a ring of crushed fibre and pale splinters sticking out of it.
 void HoleWood(TextureData& t) {
     FillSprite(t, [](float u, float v, float x, float y, float r, Rgb& c, float& a) {
         const float ang = std::atan2(y, x);
         const float n = Fbm(u, v, 8, 8, 4, 121);
         const float rr = r * (0.85f + 0.3f * n);
-        const float pit = 1 - Smooth(0.14f, 0.2f, rr);
-        const float fibres = std::pow(std::fabs(std::sin(ang * 7 + 3 * n)), 8.0f) * (1 - Smooth(0.2f, 0.75f, r));
-        const float torn = (1 - Smooth(0.18f, 0.42f, rr)) * 0.8f;
-        c = Mix(Rgb{0.62f, 0.47f, 0.3f}, Rgb{0.16f, 0.09f, 0.05f}, Clamp01(torn * 0.6f));
-        c = Mix(c, Rgb{0.03f, 0.02f, 0.01f}, pit);
-        a = Clamp01(pit + torn + fibres * 0.9f);
+        const float pit = 1 - Smooth(0.32f, 0.4f, rr);
+        const float torn = 1 - Smooth(0.52f, 0.72f, rr);
+        const float fibres = std::pow(std::fabs(std::sin(ang * 6 + 4 * n)), 6.0f) * (1 - Smooth(0.45f, 0.92f, r));
+        c = Mix(Rgb{0.7f, 0.55f, 0.37f}, Rgb{0.1f, 0.05f, 0.03f}, torn * (1 - fibres * 0.6f));
+        c = Mix(c, Rgb{0.02f, 0.01f, 0.01f}, pit);
+        a = Clamp01(pit + torn * 0.9f + fibres);
     });
 }
 
-// Metal: a punched pit with a bright bent lip and a heat-blued ring.
+// Metal: a punched black pit, a bright bent lip and a ring of heat-blued, scorched steel.
 void HoleMetal(TextureData& t) {
     FillSprite(t, [](float u, float v, float, float, float r, Rgb& c, float& a) {
         const float n = Fbm(u, v, 8, 8, 3, 131);
         const float rr = r * (0.93f + 0.14f * n);
-        const float pit = 1 - Smooth(0.12f, 0.16f, rr);
-        const float lip = Smooth(0.13f, 0.17f, rr) * (1 - Smooth(0.2f, 0.27f, rr));
-        const float blued = Smooth(0.2f, 0.3f, rr) * (1 - Smooth(0.35f, 0.6f, rr));
-        c = Mix(Rgb{0.16f, 0.18f, 0.24f}, Rgb{0.85f, 0.86f, 0.88f}, lip);
+        const float pit = 1 - Smooth(0.31f, 0.36f, rr);
+        const float lip = Smooth(0.32f, 0.36f, rr) * (1 - Smooth(0.39f, 0.45f, rr)) * (0.6f + 0.4f * n);
+        const float scorch = 1 - Smooth(0.45f, 0.92f, rr * (0.8f + 0.4f * n));
+        c = Mix(Rgb{0.06f, 0.06f, 0.08f}, Rgb{0.45f, 0.45f, 0.47f}, lip);
         c = Mix(c, Rgb{0.02f, 0.02f, 0.02f}, pit);
-        a = Clamp01(pit + lip + blued * 0.55f);
+        a = Clamp01(pit + lip + scorch * 0.85f);
     });
 }
 
-// Stone: a chipped crater with pale powdered edges and grit around it.
+// Stone: a black pit in a chipped grey crater ringed with pale powder and grit.
 void HoleStone(TextureData& t) {
     FillSprite(t, [](float u, float v, float, float, float r, Rgb& c, float& a) {
         const float n = Fbm(u, v, 6, 6, 5, 141);
         const float rr = r * (0.75f + 0.5f * n);
-        const float pit = 1 - Smooth(0.14f, 0.22f, rr);
-        const float chipped = 1 - Smooth(0.2f, 0.5f, rr);
-        const float grit = Smooth(0.6f, 0.7f, Fbm(u, v, 16, 16, 2, 142)) * (1 - Smooth(0.4f, 0.8f, r));
-        c = Mix(Rgb{0.78f, 0.75f, 0.7f}, Rgb{0.3f, 0.28f, 0.26f}, Smooth(0.3f, 0.15f, rr));
-        c = Mix(c, Rgb{0.05f, 0.05f, 0.05f}, pit);
-        a = Clamp01(pit + chipped * 0.7f + grit * 0.6f);
+        const float pit = 1 - Smooth(0.28f, 0.36f, rr);
+        const float crater = 1 - Smooth(0.5f, 0.66f, rr);
+        const float powder = 1 - Smooth(0.6f, 0.92f, rr);
+        const float grit = Smooth(0.6f, 0.7f, Fbm(u, v, 16, 16, 2, 142)) * (1 - Smooth(0.5f, 0.9f, r));
+        c = Mix(Rgb{0.86f, 0.84f, 0.8f}, Rgb{0.22f, 0.21f, 0.2f}, crater);
+        c = Mix(c, Rgb{0.03f, 0.03f, 0.03f}, pit);
+        a = Clamp01(pit + crater * 0.9f + powder * 0.45f + grit * 0.6f);
     });
 }
 
@@ -385,16 +386,16 @@ void HoleGlass(TextureData& t) {
         float crack = 0;
         for (int i = 0; i < 11; ++i) {
             const float ca = (float(i) + 0.6f * Rand(i, 0, 151)) * (2 * kPi / 11);
-            const float reach = 0.5f + 0.45f * Rand(i, 1, 151);
+            const float reach = 0.6f + 0.35f * Rand(i, 1, 151);
             const float d = std::fabs(std::sin(ang - ca)) * r;
             const float along = std::cos(ang - ca);
-            if (along > 0 && r < reach) crack = std::max(crack, (1 - Smooth(0.004f, 0.014f, d)) * (1 - r / reach));
+            if (along > 0 && r < reach) crack = std::max(crack, (1 - Smooth(0.012f, 0.03f, d)) * (1 - 0.6f * r / reach));
         }
-        const float ringR = 0.22f + 0.02f * std::sin(ang * 5), ring2R = 0.4f + 0.03f * std::sin(ang * 7 + 1);
-        const float rings = std::max(1 - Smooth(0.004f, 0.012f, std::fabs(r - ringR)),
-                                     0.7f * (1 - Smooth(0.004f, 0.012f, std::fabs(r - ring2R))));
-        const float hole = 1 - Smooth(0.05f, 0.075f, r);
-        const float frost = (1 - Smooth(0.07f, 0.16f, r)) * 0.8f;
+        const float ringR = 0.3f + 0.02f * std::sin(ang * 5), ring2R = 0.55f + 0.03f * std::sin(ang * 7 + 1);
+        const float rings = std::max(1 - Smooth(0.01f, 0.025f, std::fabs(r - ringR)),
+                                     0.7f * (1 - Smooth(0.01f, 0.025f, std::fabs(r - ring2R))));
+        const float hole = 1 - Smooth(0.1f, 0.13f, r);
+        const float frost = (1 - Smooth(0.12f, 0.3f, r)) * 0.9f;
         c = Mix(Rgb{0.92f, 0.95f, 1.0f}, Rgb{0.05f, 0.05f, 0.06f}, hole);
         a = Clamp01(hole + frost + crack * 0.95f + rings * Clamp01(1.2f - r * 2) * 0.8f);
     });

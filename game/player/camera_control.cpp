@@ -13,8 +13,18 @@
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/fps_player.h"
+#include "game/weapons/ironsights.h"
+#include "game/weapons/player_weapons.h"
+#include "game/weapons/weapon_behavior.h"
 
 namespace quill {
+
+namespace {
+// When the weapon in hand is ready after the last switch.
+float SwitchReadyTime(const QuillomarPlayerWeapons* weapons, const QuillomarWeaponBehavior* weapon) {
+    return (weapons ? weapons->switchTime : 0.0f) + (weapon ? weapon->readyTimeAmt : 0.0f);
+}
+}  // namespace
 
 void QuillomarCamAndWeapAnims::Describe(Fields<QuillomarCamAndWeapAnims>& f) {
     using A = QuillomarCamAndWeapAnims;
@@ -73,7 +83,7 @@ void QuillomarCameraControl::Start() {
     FPSWalkerComponent = playerObj->GetComponent<QuillomarFPSRigidBodyWalker>();
     FPSPlayerComponent = playerObj->GetComponent<QuillomarFPSPlayer>();
     InputComponent = playerObj->GetComponent<QuillomarInputControl>();
-    IronsightsComponent = FindComponentNamed(*playerObj, "QuillomarIronsights");
+    IronsightsComponent = playerObj->GetComponent<QuillomarIronsights>();
     WorldRecenterComponent = FindComponentNamed(*playerObj, "QuillomarWorldRecenter");
     if (Transform* rig = transform().parent()) {
         MouseLookComponent = rig->gameObject().GetComponent<QuillomarSmoothMouseLook>();
@@ -82,7 +92,7 @@ void QuillomarCameraControl::Start() {
     if (!weaponObj && FPSPlayerComponent) weaponObj = FPSPlayerComponent->weaponObj;
     if (weaponObj) {
         GunSwayComponent = FindComponentNamed(*weaponObj, "QuillomarGunSway");
-        PlayerWeaponsComponent = FindComponentNamed(*weaponObj, "QuillomarPlayerWeapons");
+        PlayerWeaponsComponent = weaponObj->GetComponent<QuillomarPlayerWeapons>();
     }
     AnimatorComponent = GetComponent<Animator>();
     if (!FPSWalkerComponent || !MouseLookComponent) {
@@ -145,14 +155,13 @@ void QuillomarCameraControl::ToggleView() {
 }
 
 void QuillomarCameraControl::ScopeInThirdPerson() {
-    Component* weapon = CurrentWeaponBehaviorComponent.get();
-    if (!ReadField(weapon, "fpZoomForTp", false)) {
+    const QuillomarWeaponBehavior* weapon = CurrentWeaponBehaviorComponent.get();
+    if (!(weapon && weapon->fpZoomForTp)) {
         tpScopeState = false;
         return;
     }
     const bool zoomed = FPSPlayerComponent && FPSPlayerComponent->zoomed;
-    const float readyTime = ReadField(PlayerWeaponsComponent.get(), "switchTime", 0.0f) +
-                            ReadField(weapon, "readyTimeAmt", 0.0f);
+    const float readyTime = SwitchReadyTime(PlayerWeaponsComponent.get(), weapon);
     if (zoomed && thirdPersonActive && Time::time() > readyTime) {
         tpScopeState = true;
         thirdPersonActive = false;
@@ -206,7 +215,7 @@ void QuillomarCameraControl::FollowPosition() {
         camPos = tempLerpPos + player.up() * stancePosAmt;
     } else {
         const Vector3 bob = CamAndWeapAnimsComponent ? CamAndWeapAnimsComponent->camPosAnim : vec3::zero;
-        const Vector2 bobAmt = ReadField(IronsightsComponent.get(), "camPositionBobAmt", Vector2(0, 0));
+        const Vector2 bobAmt = (IronsightsComponent ? IronsightsComponent->camPositionBobAmt : Vector2(0, 0));
         camPos = tempLerpPos + player.right() * (bob.x * bobAmt.x) + vec3::up * (dampOrg + bob.y * bobAmt.y);
     }
 }
@@ -220,7 +229,7 @@ void QuillomarCameraControl::ThirdPersonView() {
     const float now = Time::time();
     const float sdt = Time::smoothDeltaTime();
     const bool zoomed = FPSPlayerComponent && FPSPlayerComponent->zoomed;
-    Component* weapon = CurrentWeaponBehaviorComponent.get();
+    const QuillomarWeaponBehavior* weapon = CurrentWeaponBehaviorComponent.get();
 
     if (!tpState) {
         look.playerMovedTime = now;
@@ -267,9 +276,8 @@ void QuillomarCameraControl::ThirdPersonView() {
                 previousZoomDist = zoomDistance;
                 zoomState = true;
             }
-            const float readyTime = ReadField(PlayerWeaponsComponent.get(), "switchTime", 0.0f) +
-                                    ReadField(weapon, "readyTimeAmt", 0.0f);
-            if (now > readyTime && ReadField(weapon, "meleeSwingDelay", 0.0f) == 0) zoomDistance = minZoom;
+            const float readyTime = SwitchReadyTime(PlayerWeaponsComponent.get(), weapon);
+            if (now > readyTime && !(weapon && weapon->IsMelee())) zoomDistance = minZoom;
         } else {
             if (zoomState) {
                 zoomDistance = previousZoomDist;
@@ -284,8 +292,8 @@ void QuillomarCameraControl::ThirdPersonView() {
     const QuillomarInputControl* input = InputComponent.get();
     const bool moveInput = input && (input->moveX != 0 || input->moveY != 0);
     const bool active = moveInput || (input && (input->fireHold || input->grenadeHold || input->meleePress)) ||
-                        now < ReadField(weapon, "releaseTimer", -100.0f) + 0.1f ||
-                        ReadField(PlayerWeaponsComponent.get(), "offhandThrowActive", false) || constantLooking ||
+                        (weapon && now < weapon->releaseTimer + 0.1f) ||
+                        (PlayerWeaponsComponent && PlayerWeaponsComponent->offhandThrowActive) || constantLooking ||
                         zoomed;
     Transform* placed = nullptr;
     if (!rotating && active) {
@@ -313,8 +321,7 @@ void QuillomarCameraControl::ThirdPersonView() {
     }
     placed->setPosition(camPos + direction * (currentDistance + smoothedDistance) + player.up() * offsetAmt.y);
     if (!walker.moving) {
-        WriteField(IronsightsComponent.get(), "side", 0.0f);
-        WriteField(IronsightsComponent.get(), "raise_", 0.0f);
+        if (QuillomarIronsights* sights = IronsightsComponent.get()) sights->side = sights->raise_ = 0;
     }
 }
 
@@ -344,7 +351,7 @@ void QuillomarCameraControl::FirstPersonView() {
     Transform& cam = *mainCameraTransform;
     const float dt = Time::deltaTime();
     const float ts = Time::timeScale();
-    const Component* sights = IronsightsComponent.get();
+    const QuillomarIronsights* sights = IronsightsComponent.get();
 
     rig.setPosition(camPos);
     cam.setPosition(camPos);
@@ -353,28 +360,28 @@ void QuillomarCameraControl::FirstPersonView() {
     if (Time::timeSinceLevelLoad() < 1.0f)
         returnSpeedAmt = 32;  // level the camera quickly after a load
     else
-        returnSpeedAmt = viewUnderwater ? ReadField(sights, "rollReturnSpeedSwim", 2.0f)
-                                        : ReadField(sights, "rollReturnSpeed", 4.0f);
+        returnSpeedAmt = viewUnderwater ? (sights ? sights->rollReturnSpeedSwim : 2.0f)
+                                        : (sights ? sights->rollReturnSpeed : 4.0f);
 
     if (walker.sprintActive) {
-        rollAmt = ReadField(sights, "sprintStrafeRoll", 2.0f);
-        lookRollAmt = (1.0f - ts) * -1000.0f * ReadField(sights, "btLookRoll", 1.0f);
+        rollAmt = (sights ? sights->sprintStrafeRoll : 2.0f);
+        lookRollAmt = (1.0f - ts) * -1000.0f * (sights ? sights->btLookRoll : 1.0f);
     } else {
-        rollAmt = ReadField(sights, "walkStrafeRoll", 1.0f);
+        rollAmt = (sights ? sights->walkStrafeRoll : 1.0f);
         if (viewUnderwater)
-            lookRollAmt = ReadField(sights, "swimLookRoll", 1.0f) * -100.0f;
+            lookRollAmt = (sights ? sights->swimLookRoll : 1.0f) * -100.0f;
         else if (ts < 1.0f)
-            lookRollAmt = (1.0f - ts) * -500.0f * ReadField(sights, "btLookRoll", 1.0f);
+            lookRollAmt = (1.0f - ts) * -500.0f * (sights ? sights->btLookRoll : 1.0f);
         else
-            lookRollAmt = ReadField(sights, "lookRoll", 1.0f) * -100.0f;
+            lookRollAmt = (sights ? sights->lookRoll : 1.0f) * -100.0f;
     }
 
     cam.setLocalRotation(Slerp(cam.localRotation(), QuatIdentity(), dt * returnSpeedAmt));
     deltaAmt = Clamp01(dt) * 75.0f;
 
     const Vector3 angleBob = CamAndWeapAnimsComponent ? CamAndWeapAnimsComponent->camAngleAnim : vec3::zero;
-    const Vector3 angleBobAmt = ReadField(sights, "camAngleBobAmt", Vector3(0, 0, 0));
-    const float side = ReadField(sights, "side", 0.0f);
+    const Vector3 angleBobAmt = (sights ? sights->camAngleBobAmt : Vector3(0, 0, 0));
+    const float side = (sights ? sights->side : 0.0f);
     const float roll = dt * returnSpeedAmt;
     const Vector3 e = cam.localEulerAngles();
     tempCamAngles = Vector3(
@@ -406,7 +413,7 @@ void QuillomarCameraControl::LandingDip() {
     }
     const bool zoomed = FPSPlayerComponent && FPSPlayerComponent->zoomed;
     gunDown = landValue * (zoomed ? 0.1f : 0.3f);
-    WriteField(IronsightsComponent.get(), "jumpAmt", now > movingTime + 0.75f ? gunDown : 0.0f);
+    if (QuillomarIronsights* sights = IronsightsComponent.get()) sights->jumpAmt = now > movingTime + 0.75f ? gunDown : 0.0f;
 }
 
 float QuillomarCameraControl::AdjustLineOfSight(const Vector3& target, const Vector3& dir) {

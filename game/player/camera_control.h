@@ -15,6 +15,9 @@ class Animator;
 class QuillomarFPSPlayer;
 class QuillomarFPSRigidBodyWalker;
 class QuillomarInputControl;
+class QuillomarIronsights;
+class QuillomarPlayerWeapons;
+class QuillomarWeaponBehavior;
 class QuillomarSmoothMouseLook;
 
 class QuillomarCameraControl : public Component {
@@ -31,12 +34,12 @@ public:
     Ref<QuillomarInputControl> InputComponent;
     Ref<QuillomarCamAndWeapAnims> CamAndWeapAnimsComponent;
     Ref<Animator> AnimatorComponent;
+    Ref<QuillomarIronsights> IronsightsComponent;
+    Ref<QuillomarPlayerWeapons> PlayerWeaponsComponent;
+    Ref<QuillomarWeaponBehavior> CurrentWeaponBehaviorComponent;
     // Components of parts built later, found by their registered names when they exist.
-    Ref<Component> IronsightsComponent;
     Ref<Component> WorldRecenterComponent;
     Ref<Component> GunSwayComponent;
-    Ref<Component> PlayerWeaponsComponent;
-    Ref<Component> CurrentWeaponBehaviorComponent;
     Ref<Component> PlayerCharacterComponent;
 
     Vector3 CameraAnglesAnim{0, 0, 0};  // extra angles from the camera's own clips, degrees

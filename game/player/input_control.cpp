@@ -102,8 +102,58 @@ float ButtonAxis(bool negative, bool positive) {
 
 }  // namespace
 
+void QuillomarInputControl::Resolve(Input& input) {
+    input_ = &input;
+    devices_ = &InputDevices::Of(world());
+    Controls& c = controls_;
+    c.left = input.ButtonOf("Left");
+    c.right = input.ButtonOf("Right");
+    c.forward = input.ButtonOf("Forward");
+    c.back = input.ButtonOf("Back");
+    c.fire = input.ButtonOf("Fire");
+    c.zoom = input.ButtonOf("Zoom");
+    c.reload = input.ButtonOf("Reload");
+    c.fireMode = input.ButtonOf("Fire Mode");
+    c.jump = input.ButtonOf("Jump");
+    c.crouch = input.ButtonOf("Crouch");
+    c.prone = input.ButtonOf("Prone");
+    c.sprint = input.ButtonOf("Sprint");
+    c.leanLeft = input.ButtonOf("Lean Left");
+    c.leanRight = input.ButtonOf("Lean Right");
+    c.use = input.ButtonOf("Use");
+    c.toggleCamera = input.ButtonOf("Toggle Camera");
+    c.grenade = input.ButtonOf("Throw Grenade");
+    c.melee = input.ButtonOf("Melee Attack");
+    c.flashlight = input.ButtonOf("Toggle Flashlight");
+    c.holster = input.ButtonOf("Holster Weapon");
+    c.drop = input.ButtonOf("Drop Weapon");
+    c.bulletTime = input.ButtonOf("Bullet Time");
+    c.deadzone = input.ButtonOf("Toggle Deadzone Aiming");
+    c.help = input.ButtonOf("Help");
+    c.menu = input.ButtonOf("Main Menu");
+    c.pause = input.ButtonOf("Pause");
+    c.selectNext = input.ButtonOf("Select Next Weapon");
+    c.selectPrev = input.ButtonOf("Select Previous Weapon");
+    c.selectGrenade = input.ButtonOf("Select Next Grenade");
+    for (int i = 0; i < 10; ++i) c.selectWeapon[i] = input.ButtonOf("Select Weapon " + std::to_string(i));
+    c.moveX = input.AxisOf("Joystick Move X");
+    c.moveY = input.AxisOf("Joystick Move Y");
+    c.lookX = input.AxisOf("Joystick Look X");
+    c.lookY = input.AxisOf("Joystick Look Y");
+    c.mouseX = input.AxisOf("Mouse X");
+    c.mouseY = input.AxisOf("Mouse Y");
+    c.rightTrigger = input.AxisOf("Gamepad R Trigger");
+    c.leftTrigger = input.AxisOf("Gamepad L Trigger");
+    c.dpadX = input.AxisOf("Gamepad Dpad X");
+    c.dpadY = input.AxisOf("Gamepad Dpad Y");
+    c.wheel = input.AxisOf("Mouse Scroll Wheel");
+    c.gyroX = input.AxisOf("Gyro Look X");
+    c.gyroY = input.AxisOf("Gyro Look Y");
+}
+
 void QuillomarInputControl::Start() {
     FPSPlayerComponent = GetComponent<QuillomarFPSPlayer>();
+    Resolve(Input::Of(world()));
     ApplyDeviceSettings(world());
 }
 
@@ -113,71 +163,72 @@ void QuillomarInputControl::Update() {
         fireHold = false;
         return;
     }
+    const Input& in = *input_;
+    const Controls& c = controls_;
 
-    leftHold = Input::GetButton("Left");
-    rightHold = Input::GetButton("Right");
-    forwardHold = Input::GetButton("Forward");
-    backHold = Input::GetButton("Back");
+    leftHold = in.button(c.left);
+    rightHold = in.button(c.right);
+    forwardHold = in.button(c.forward);
+    backHold = in.button(c.back);
     moveXButton = ButtonAxis(leftHold, rightHold);
     moveYButton = ButtonAxis(backHold, forwardHold);
 
-    moveInput = ApplyDeadzone({Input::GetAxis("Joystick Move X"), Input::GetAxis("Joystick Move Y")}, deadzone);
-    lookInput = {AccelerateInput(Input::GetAxis("Joystick Look X")), AccelerateInput(Input::GetAxis("Joystick Look Y"))};
+    moveInput = ApplyDeadzone({in.axis(c.moveX), in.axis(c.moveY)}, deadzone);
+    lookInput = {AccelerateInput(in.axis(c.lookX)), AccelerateInput(in.axis(c.lookY))};
     lookInput = ApplyDeadzone(lookInput, deadzone);
 
     moveX = Clamp(moveXButton + moveInput.x, -1.0f, 1.0f);
     moveY = Clamp(moveYButton + moveInput.y, -1.0f, 1.0f);
-    lookX = Input::GetAxisRaw("Mouse X") + lookInput.x;
-    lookY = Input::GetAxisRaw("Mouse Y") + lookInput.y;
-    if (InputDevices::Of(world()).gyroAim) {
-        lookX += Input::GetAxisRaw("Gyro Look X");
-        lookY += Input::GetAxisRaw("Gyro Look Y");
+    lookX = in.axisRaw(c.mouseX) + lookInput.x;
+    lookY = in.axisRaw(c.mouseY) + lookInput.y;
+    if (devices_->gyroAim) {
+        lookX += in.axisRaw(c.gyroX);
+        lookY += in.axisRaw(c.gyroY);
     }
 
-    fireHold = Input::GetAxisRaw("Gamepad R Trigger") > 0.1f || Input::GetButton("Fire");
-    zoomHold = Input::GetAxisRaw("Gamepad L Trigger") > 0.1f || Input::GetButton("Zoom");
+    fireHold = in.axisRaw(c.rightTrigger) > 0.1f || in.button(c.fire);
+    zoomHold = in.axisRaw(c.leftTrigger) > 0.1f || in.button(c.zoom);
 
-    DpadAxis(Input::GetAxis("Gamepad Dpad X"), padDpadLeftHold, padDpadRightHold, padDpadLeftPress,
-             padDpadRightPress, padDpLstate, padDpRstate);
-    DpadAxis(Input::GetAxis("Gamepad Dpad Y"), padDpadDownHold, padDpadUpHold, padDpadDownPress, padDpadUpPress,
-             padDpDstate, padDpUstate);
+    DpadAxis(in.axis(c.dpadX), padDpadLeftHold, padDpadRightHold, padDpadLeftPress, padDpadRightPress, padDpLstate,
+             padDpRstate);
+    DpadAxis(in.axis(c.dpadY), padDpadDownHold, padDpadUpHold, padDpadDownPress, padDpadUpPress, padDpDstate,
+             padDpUstate);
 
-    mouseWheel = Input::GetAxis("Mouse Scroll Wheel");
+    mouseWheel = in.axis(c.wheel);
 
-    firePress = Input::GetButtonDown("Fire");
-    zoomPress = Input::GetButtonDown("Zoom");
-    reloadPress = Input::GetButtonDown("Reload");
-    fireModePress = Input::GetButtonDown("Fire Mode");
-    jumpHold = Input::GetButton("Jump");
-    jumpPress = Input::GetButtonDown("Jump");
-    crouchHold = Input::GetButton("Crouch");
-    proneHold = Input::GetButton("Prone");
-    sprintHold = Input::GetButton("Sprint");
-    leanLeftHold = Input::GetButton("Lean Left");
-    leanRightHold = Input::GetButton("Lean Right");
-    useHold = Input::GetButton("Use");
-    usePress = Input::GetButtonDown("Use");
-    usePressUp = Input::GetButtonUp("Use");
-    toggleCameraHold = Input::GetButton("Toggle Camera");
-    toggleCameraDown = Input::GetButtonDown("Toggle Camera");
-    grenadeHold = Input::GetButton("Throw Grenade");
-    meleePress = Input::GetButtonDown("Melee Attack");
-    flashlightPress = Input::GetButtonDown("Toggle Flashlight");
-    holsterPress = Input::GetButtonDown("Holster Weapon");
-    dropPress = Input::GetButtonDown("Drop Weapon");
-    bulletTimePress = Input::GetButtonDown("Bullet Time");
-    deadzonePress = Input::GetButtonDown("Toggle Deadzone Aiming");
-    helpPress = Input::GetButtonDown("Help");
-    menuPress = Input::GetButtonDown("Main Menu");
-    pausePress = Input::GetButtonDown("Pause");
-    selectNextPress = Input::GetButtonDown("Select Next Weapon");
-    selectPrevPress = Input::GetButtonDown("Select Previous Weapon");
-    selectGrenPress = Input::GetButtonDown("Select Next Grenade");
-    bool* const weaponPresses[] = {&selectWeap1Press, &selectWeap2Press, &selectWeap3Press, &selectWeap4Press,
-                                   &selectWeap5Press, &selectWeap6Press, &selectWeap7Press, &selectWeap8Press,
-                                   &selectWeap9Press};
-    for (int i = 0; i < 9; ++i) *weaponPresses[i] = Input::GetButtonDown("Select Weapon " + std::to_string(i + 1));
-    selectWeap0Press = Input::GetButtonDown("Select Weapon 0");
+    firePress = in.buttonDown(c.fire);
+    zoomPress = in.buttonDown(c.zoom);
+    reloadPress = in.buttonDown(c.reload);
+    fireModePress = in.buttonDown(c.fireMode);
+    jumpHold = in.button(c.jump);
+    jumpPress = in.buttonDown(c.jump);
+    crouchHold = in.button(c.crouch);
+    proneHold = in.button(c.prone);
+    sprintHold = in.button(c.sprint);
+    leanLeftHold = in.button(c.leanLeft);
+    leanRightHold = in.button(c.leanRight);
+    useHold = in.button(c.use);
+    usePress = in.buttonDown(c.use);
+    usePressUp = in.buttonUp(c.use);
+    toggleCameraHold = in.button(c.toggleCamera);
+    toggleCameraDown = in.buttonDown(c.toggleCamera);
+    grenadeHold = in.button(c.grenade);
+    meleePress = in.buttonDown(c.melee);
+    flashlightPress = in.buttonDown(c.flashlight);
+    holsterPress = in.buttonDown(c.holster);
+    dropPress = in.buttonDown(c.drop);
+    bulletTimePress = in.buttonDown(c.bulletTime);
+    deadzonePress = in.buttonDown(c.deadzone);
+    helpPress = in.buttonDown(c.help);
+    menuPress = in.buttonDown(c.menu);
+    pausePress = in.buttonDown(c.pause);
+    selectNextPress = in.buttonDown(c.selectNext);
+    selectPrevPress = in.buttonDown(c.selectPrev);
+    selectGrenPress = in.buttonDown(c.selectGrenade);
+    bool* const weaponPresses[] = {&selectWeap0Press, &selectWeap1Press, &selectWeap2Press, &selectWeap3Press,
+                                   &selectWeap4Press, &selectWeap5Press, &selectWeap6Press, &selectWeap7Press,
+                                   &selectWeap8Press, &selectWeap9Press};
+    for (int i = 0; i < 10; ++i) *weaponPresses[i] = in.buttonDown(c.selectWeapon[i]);
 }
 
 QUILL_COMPONENT(QuillomarInputControl);

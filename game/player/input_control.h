@@ -4,11 +4,13 @@
 #include "engine/assets/fields.h"
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
+#include "engine/input/input.h"
 #include "engine/math/math.h"
 
 namespace quill {
 
 class QuillomarFPSPlayer;
+class InputDevices;
 
 class QuillomarInputControl : public Component {
 public:
@@ -98,6 +100,19 @@ public:
     static float AccelerateInput(float input);
     // Radial dead-zone: below deadzone gives zero, above it rescales the length to 0..1.
     static Vector2 ApplyDeadzone(const Vector2& stick, float deadzone);
+
+private:
+    // The controls this component reads, looked up by name once at start.
+    struct Controls {
+        InputButton left, right, forward, back, fire, zoom, reload, fireMode, jump, crouch, prone, sprint, leanLeft,
+            leanRight, use, toggleCamera, grenade, melee, flashlight, holster, drop, bulletTime, deadzone, help, menu,
+            pause, selectNext, selectPrev, selectGrenade, selectWeapon[10];
+        InputAxis moveX, moveY, lookX, lookY, mouseX, mouseY, rightTrigger, leftTrigger, dpadX, dpadY, wheel, gyroX, gyroY;
+    };
+    void Resolve(Input& input);
+    Input* input_ = nullptr;
+    InputDevices* devices_ = nullptr;
+    Controls controls_;
 };
 
 }  // namespace quill

@@ -1,8 +1,10 @@
-// Adds the player's position, health and movement state to the --summary line.
+// Adds the player's position, health, movement state and weapon in hand to the --summary line.
 #include "engine/app/summary.h"
 #include "engine/core/world.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player_state/fps_player.h"
+#include "game/weapons/player_weapons.h"
+#include "game/weapons/weapon_behavior.h"
 
 namespace quill {
 namespace {
@@ -17,7 +19,15 @@ void AddPlayer(World& world, Json& summary) {
                    {"prone", walker->prone},
                    {"sprinting", walker->canRun},
                    {"jumping", walker->jumping}};
-    if (const auto* hub = walker->GetComponent<QuillomarFPSPlayer>()) player["health"] = hub->hitPoints;
+    if (const auto* hub = walker->GetComponent<QuillomarFPSPlayer>()) {
+        player["health"] = hub->hitPoints;
+        const QuillomarPlayerWeapons* weapons = hub->PlayerWeaponsComponent.get();
+        if (const QuillomarWeaponBehavior* weapon = weapons ? weapons->CurrentWeaponBehaviorComponent.get() : nullptr)
+            player["weapon"] = {{"number", weapons->currentWeapon},
+                                {"name", weapon->gameObject().name},
+                                {"ammo", weapon->ammo},
+                                {"bulletsLeft", weapon->bulletsLeft}};
+    }
     summary["player"] = std::move(player);
 }
 

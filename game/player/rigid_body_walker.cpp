@@ -15,6 +15,8 @@
 #include "game/player/input_control.h"
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/fps_player.h"
+#include "game/weapons/player_weapons.h"
+#include "game/weapons/weapon_behavior.h"
 #include "game/world/movers.h"
 
 namespace quill {
@@ -132,6 +134,7 @@ void QuillomarFPSRigidBodyWalker::Start() {
     }
     if (CameraControlComponent) cameraSmoothSpeedAmt = CameraControlComponent->camSmoothSpeed;
     myTransform = &transform();
+    lastProneTime = Time::time() - proneDelay - 1;
     upVec = vec3::up;
     myUpVec = transform().up();
     staminaForSprintAmt = staminaForSprint;
@@ -221,8 +224,10 @@ void QuillomarFPSRigidBodyWalker::Update() {
         transform().setRotation(Euler(0, CameraObj->transform().eulerAngles().y, 0));
     }
 
-    if (allowCrouch) Crouch();
-    if (allowProne) Prone();
+    // The dead neither crouch, go prone nor jump.
+    const bool alive = !FPSPlayerComponent || FPSPlayerComponent->hitPoints >= 1;
+    if (allowCrouch && alive) Crouch();
+    if (allowProne && alive) Prone();
     if (mainCamTransform && !crouchRisen &&
         mainCamTransform->position().y - transform().position().y > crouchingCamHeight * 0.5f) {
         camDampSpeed = 0.1f;
@@ -230,7 +235,7 @@ void QuillomarFPSRigidBodyWalker::Update() {
     }
 
     UpdateFriction();
-    JumpAndLand();
+    if (alive) JumpAndLand();
 }
 
 void QuillomarFPSRigidBodyWalker::Crouch() {
@@ -361,7 +366,7 @@ void QuillomarFPSRigidBodyWalker::JumpAndLand() {
     const QuillomarFPSPlayer* hub = FPSPlayerComponent.get();
     if (!in) return;
     const bool aimAllowsJump =
-        !(hub && hub->zoomed) || ReadField<bool>(WeaponBehaviorComponent.get(), "canJumpZoom", false);
+        !(hub && hub->zoomed) || (WeaponBehaviorComponent && WeaponBehaviorComponent->canJumpZoom);
     if (in->jumpPress && aimAllowsJump && jumpBtn && !crouched && !prone && !belowWater && canWaterJump &&
         !climbing && now - landStartTime > antiBunnyHopFactor && !(rayTooSteep && !inWater)) {
         jumpTimer = now;
@@ -533,15 +538,10 @@ void QuillomarFPSRigidBodyWalker::LowerWeapon() {
         hideWeapon = true;
         if (!hideState) {
             if (FPSPlayerComponent) {
-                Component* weapons = FPSPlayerComponent->PlayerWeaponsComponent.get();
-                WriteField(weapons, "pullGrenadeState", false);
-                WriteField(weapons, "grenadeThrownState", false);
-                WriteField(weapons, "offhandThrowActive", false);
+                if (QuillomarPlayerWeapons* weapons = FPSPlayerComponent->PlayerWeaponsComponent.get())
+                    weapons->pullGrenadeState = weapons->grenadeThrownState = weapons->offhandThrowActive = false;
             }
-            if (Component* weapon = WeaponBehaviorComponent.get()) {
-                const std::any neutralAnim = true;
-                weapon->CallOperation("CancelWeaponPull", &neutralAnim);
-            }
+            if (QuillomarWeaponBehavior* weapon = WeaponBehaviorComponent.get()) weapon->CancelWeaponPull(true);
             hideState = true;
         }
     } else {
@@ -624,13 +624,15 @@ void QuillomarFPSRigidBodyWalker::CancelSprint() {
     if (!in) return;
     const QuillomarFPSPlayer* hub = FPSPlayerComponent.get();
     const bool zoomed = hub && hub->zoomed;
-    const Component* weapon = WeaponBehaviorComponent.get();
+    QuillomarWeaponBehavior* weapon = WeaponBehaviorComponent.get();
     const bool outOfStamina = limitedSprint && staminaForSprintAmt <= 0;
-    const bool aimingCancels = in->zoomHold && ReadField<bool>(weapon, "canZoom", false);
+    const bool aimingCancels = in->zoomHold && weapon && weapon->canZoom;
     const bool cancel = (sprintActive && (in->fireHold || aimingCancels)) || (zoomed && in->fireHold) ||
                         (forwardSprintOnly && ((inputY <= 0 && inputX != 0) || in->moveY <= 0 || inputY < 0)) ||
                         (jumping && jumpCancelsSprint) || swimming || climbing ||
-                        ReadField<bool>(weapon, "meleeActive", false) || outOfStamina;
+                        (weapon && weapon->meleeActive) || outOfStamina ||
+                        // A reload key press during a sprint reloads and ends the sprint.
+                        (sprintActive && in->reloadPress && !sprintReload && weapon && weapon->CheckForReload());
     if (cancel) {
         cancelSprint = true;
         sprintActive = false;
@@ -858,7 +860,8 @@ void QuillomarFPSRigidBodyWalker::ApplyGravity() {
         rb.useGravity = false;
         return;
     }
-    if (!(grounded && (crouched || prone)) && rb.useGravity) rb.AddForce(Physics::gravity() * rb.mass, ForceMode::Force);
+    rb.useGravity = true;  // back on after a ladder or the water
+    if (!(grounded && (crouched || prone))) rb.AddForce(Physics::gravity() * rb.mass, ForceMode::Force);
 }
 
 // --- contacts ------------------------------------------------------------------------------

@@ -21,6 +21,7 @@ class QuillomarCameraControl;
 class QuillomarFPSPlayer;
 class QuillomarInputControl;
 class QuillomarSmoothMouseLook;
+class QuillomarWeaponBehavior;
 
 // How the "Sprint" button switches sprinting.
 enum class sprintType { hold = 0, toggle = 1, both = 2 };
@@ -34,9 +35,9 @@ public:
     Ref<QuillomarSmoothMouseLook> SmoothMouseLookComponent;
     Ref<QuillomarFPSPlayer> FPSPlayerComponent;
     Ref<QuillomarInputControl> InputComponent;
+    Ref<QuillomarWeaponBehavior> WeaponBehaviorComponent;  // the weapon in hand, copied from the hub every step
     // Components of parts built later, found by their registered names when they exist.
     Ref<Component> FootstepsComponent;        // QuillomarFootsteps on the camera rig
-    Ref<Component> WeaponBehaviorComponent;   // the weapon in hand, copied from the hub every step
     Ref<Component> PlayerCharacterComponent;  // scene: the body model, may be absent
     Ref<GameObject> mainObj;    // scene: the player template's root object
     Ref<GameObject> weaponObj;  // scene
@@ -207,7 +208,7 @@ public:
     bool proneRisen = false;
     bool proneState = false;
     bool proneMove = false;
-    float lastProneTime = 0;
+    float lastProneTime = -16;  // set at start so the first press goes prone at once
     float midPos = 0.9f;        // target camera height above the body origin, m
     float camDampSpeed = 0.1f;  // smoothing time of the camera height, seconds
     float crouchSpeedAmt = 1;

@@ -13,11 +13,16 @@
 #include "engine/render/camera.h"
 #include "engine/render/particles.h"
 #include "engine/ui/ui_graphics.h"
+#include "game/npc/ai.h"
+#include "game/npc/npc_registry.h"
 #include "game/player/camera_control.h"
 #include "game/player/input_control.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/pain_fade.h"
+#include "game/weapons/ironsights.h"
+#include "game/weapons/player_weapons.h"
+#include "game/weapons/weapon_behavior.h"
 
 namespace quill {
 
@@ -73,6 +78,9 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      ("zoomed", &P::zoomed)("dzAiming", &P::dzAiming)("allowBulletTime", &P::allowBulletTime)
      ("bulletTimeActive", &P::bulletTimeActive)("menuDisplayed", &P::menuDisplayed)("menuTime", &P::menuTime)
      ("usePressTime", &P::usePressTime)("useReleaseTime", &P::useReleaseTime)
+     ("reachDistance", &P::reachDistance)("rayMask", &P::rayMask)("useState", &P::useState)
+     ("pickUpBtnState", &P::pickUpBtnState)("objToPickup", &P::objToPickup)
+     ("moveCommandedTime", &P::moveCommandedTime)("AIComponent", &P::AIComponent)
      ("InputComponent", &P::InputComponent)("FPSWalkerComponent", &P::FPSWalkerComponent)
      ("MouseLookComponent", &P::MouseLookComponent)("CameraControlComponent", &P::CameraControlComponent)
      ("mainCamTransform", &P::mainCamTransform)("myTransform", &P::myTransform)("weaponObj", &P::weaponObj)
@@ -102,7 +110,7 @@ void QuillomarFPSPlayer::Start() {
 
     if (GameObject* manager = world().Find("NPC Manager")) {
         NPCMgrObj = manager;
-        NPCRegistryComponent = FindComponentNamed(*manager, "QuillomarNPCRegistry");
+        NPCRegistryComponent = manager->GetComponent<QuillomarNPCRegistry>();
     }
 
     aSources.clear();
@@ -145,7 +153,7 @@ void QuillomarFPSPlayer::RemoveTemplateRoot() {
 void QuillomarFPSPlayer::FindReferences() {
     if (Camera* cam = Camera::MainOf(world())) mainCamTransform = &cam->transform();
     myTransform = &transform();
-    IronsightsComponent = FindComponentNamed(gameObject(), "QuillomarIronsights");
+    IronsightsComponent = GetComponent<QuillomarIronsights>();
     InputComponent = GetComponent<QuillomarInputControl>();
     FPSWalkerComponent = GetComponent<QuillomarFPSRigidBodyWalker>();
     WorldRecenterComponent = FindComponentNamed(gameObject(), "QuillomarWorldRecenter");
@@ -159,7 +167,7 @@ void QuillomarFPSPlayer::FindReferences() {
     if (CameraControlComponent) weaponObj = CameraControlComponent->weaponObj;
     if (weaponObj) {
         WeaponEffectsComponent = FindComponentNamed(*weaponObj, "QuillomarWeaponEffects");
-        PlayerWeaponsComponent = FindComponentNamed(*weaponObj, "QuillomarPlayerWeapons");
+        PlayerWeaponsComponent = weaponObj->GetComponent<QuillomarPlayerWeapons>();
     }
 }
 
@@ -203,8 +211,10 @@ void QuillomarFPSPlayer::Update() {
     Hunger();
     Thirst();
 
-    // 10-13. Aiming state, hit marker, crosshair visibility and alpha, then the use action and
-    // its prompts go here; the crosshair position follows after every other update.
+    // 10-12. Aiming state, hit marker, crosshair visibility and alpha go here.
+
+    // 13. The use action; its prompts and crosshair sprites come with the interaction.
+    UseAction();
 }
 
 void QuillomarFPSPlayer::Regenerate() {
@@ -296,9 +306,9 @@ void QuillomarFPSPlayer::ApplyDamage(float damage, Transform* attacker, bool isM
                                          0.12f + 0.13f * Clamp(damage / 50.0f, 0.0f, 1.0f));
     if (!(CameraControlComponent && CameraControlComponent->thirdPersonActive)) KickCamera(damage);
 
-    Component* weapon = WeaponBehaviorComponent.get();
-    if (ReadField(weapon, "zoomIsBlock", false)) {
-        if (ReadField(weapon, "hitCancelsBlock", false))
+    const QuillomarWeaponBehavior* weapon = WeaponBehaviorComponent.get();
+    if (weapon && weapon->zoomIsBlock) {
+        if (weapon->hitCancelsBlock)
             zoomed = false;  // the block is broken
         else
             blockState = false;
@@ -307,22 +317,21 @@ void QuillomarFPSPlayer::ApplyDamage(float damage, Transform* attacker, bool isM
 }
 
 bool QuillomarFPSPlayer::TryBlock(Transform* attacker, bool isMeleeAttack, float& damage) {
-    Component* weapon = WeaponBehaviorComponent.get();
+    const QuillomarWeaponBehavior* weapon = WeaponBehaviorComponent.get();
     if (!attacker || !weapon) return false;
-    const float defense = ReadField(weapon, "blockDefenseAmt", 0.0f);
-    if (!ReadField(weapon, "zoomIsBlock", false) || defense <= 0 || !zoomed) return false;
-    if (ReadField(weapon, "onlyBlockMelee", false) && !isMeleeAttack) return false;
+    const float defense = weapon->blockDefenseAmt;
+    if (!weapon->zoomIsBlock || defense <= 0 || !zoomed) return false;
+    if (weapon->onlyBlockMelee && !isMeleeAttack) return false;
     // Mid-swing the weapon cannot block.
-    if (Time::time() <= ReadField(weapon, "shootStartTime", 0.0f) + ReadField(weapon, "fireRate", 0.0f))
+    if (Time::time() <= weapon->shootStartTime + weapon->fireRate)
         return false;
 
     const Vector3 toAttacker = Normalized(attacker->position() - transform().position());
     blockAngle = Dot(toAttacker, transform().forward());
-    if (blockAngle <= ReadField(weapon, "blockCoverage", 0.0f)) return false;
+    if (blockAngle <= weapon->blockCoverage) return false;
 
     if (AudioSource* fx = otherfx.get()) {
-        const auto sound = ReadField(weapon, "blockSound", Asset<AudioClip>{});
-        if (sound) fx->PlayOneShot(sound, 1);
+        if (weapon->blockSound) fx->PlayOneShot(weapon->blockSound, 1);
     }
     if (GameObject* sparks = blockParticles.get(); sparks && mainCamTransform) {
         const Transform& cam = *mainCamTransform;
@@ -422,7 +431,7 @@ void QuillomarFPSPlayer::KickCamera(float damage) {
     const Quaternion target = Euler(e.x - verticalKick, e.y - sidewaysKick, e.z);
 
     float t = damage / (painScreenKickAmt * 10.0f);
-    if (zoomed && !ReadField(WeaponBehaviorComponent.get(), "zoomIsBlock", false)) t /= 3.0f;
+    if (zoomed && !(WeaponBehaviorComponent && WeaponBehaviorComponent->zoomIsBlock)) t /= 3.0f;
     if (blockState) t = 0.025f;
     t = Clamp(t, 0.0f, 0.15f);
     cam->setLocalRotation(Slerp(cam->localRotation(), target, t));
@@ -451,7 +460,7 @@ void QuillomarFPSPlayer::RestartMap() {
         walker->inputX = walker->inputY = 0;
         walker->cancelSprint = true;
     }
-    WriteField(WeaponBehaviorComponent.get(), "shooting", false);
+    if (QuillomarWeaponBehavior* weapon = WeaponBehaviorComponent.get()) weapon->shooting = false;
 }
 
 void QuillomarFPSPlayer::GameOver() { Time::setTimeScale(1); }

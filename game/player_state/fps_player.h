@@ -19,10 +19,16 @@ namespace quill {
 
 class AudioClip;
 class AudioSource;
+class Collider;
+class QuillomarAI;
+class QuillomarNPCRegistry;
 class ParticleEmitter;
 class QuillomarCameraControl;
 class QuillomarFPSRigidBodyWalker;
 class QuillomarInputControl;
+class QuillomarIronsights;
+class QuillomarPlayerWeapons;
+class QuillomarWeaponBehavior;
 class QuillomarPainFade;
 class QuillomarSmoothMouseLook;
 class UIImage;
@@ -125,6 +131,17 @@ public:
     float usePressTime = 0;
     float useReleaseTime = -8;
 
+    // --- the use action ---
+    float reachDistance = 2.1f;     // metres, > 0: how far the player reaches to use things
+    // Layers the reach and command rays hit; by default all but 2 (ignore casts), 11 (the
+    // player's body), 12 (shells) and 20 (the lean collider).
+    int rayMask = ~((1 << 2) | (1 << 11) | (1 << 12) | (1 << 20));
+    bool useState = false;          // the use input is down, as far as the tracking knows
+    bool pickUpBtnState = true;     // the use input was up at the end of the last frame
+    Ref<Collider> reachHit;         // what the reach ray hit last
+    Ref<Collider> objToPickup;      // what the reach ray pointed at when the input went down
+    float moveCommandedTime = 0;    // game time of the last "go there" order
+
     // --- references, found at start ---
     Ref<QuillomarInputControl> InputComponent;
     Ref<QuillomarFPSRigidBodyWalker> FPSWalkerComponent;
@@ -134,16 +151,16 @@ public:
     Ref<Transform> myTransform;
     Ref<GameObject> weaponObj;
     Ref<GameObject> NPCMgrObj;
+    Ref<QuillomarIronsights> IronsightsComponent;        // on the player object
+    Ref<QuillomarPlayerWeapons> PlayerWeaponsComponent;  // on the weapon object
+    Ref<QuillomarWeaponBehavior> WeaponBehaviorComponent;  // the weapon in hand, written by weapon switching
+    Ref<QuillomarNPCRegistry> NPCRegistryComponent;  // on "NPC Manager"
     // Components of parts built later, found by their registered names when they exist.
-    Ref<Component> IronsightsComponent;      // QuillomarIronsights on the player object
     Ref<Component> WorldRecenterComponent;   // QuillomarWorldRecenter on the player object
     Ref<Component> WeaponEffectsComponent;   // QuillomarWeaponEffects on the weapon object
-    Ref<Component> PlayerWeaponsComponent;   // QuillomarPlayerWeapons on the weapon object
-    Ref<Component> NPCRegistryComponent;     // QuillomarNPCRegistry on "NPC Manager"
     Ref<Component> MainMenuComponent;        // QuillomarMainMenu on the camera rig
-    Ref<Component> WeaponBehaviorComponent;  // the weapon in hand, written by weapon switching
     Ref<Component> WeaponPivotComponent;
-    Ref<Component> AIComponent;
+    Ref<QuillomarAI> AIComponent;            // the character last pointed at
 
     static void Describe(Fields<QuillomarFPSPlayer>& f);
 
@@ -176,6 +193,8 @@ private:
     void PlayPainSound(float damage);
     void KickCamera(float damage);
     bool TryBlock(Transform* attacker, bool isMeleeAttack, float& damage);
+    // Picks up what is in reach, commands the ally pointed at, sends the followers to a spot.
+    void UseAction();
     void PlayOnOtherfx(const Asset<AudioClip>& clip);
 };
 

@@ -212,19 +212,22 @@ void AddWeapons(Output& out) {
     out.AddClip("weapon/WeaponSprintRaise", posed(0.3, sprintPos, rest, sprintRot, rest));
     out.AddClip("weapon/WeaponSprintBack", posed(0.12, sprintPos, rest, sprintRot, rest));
     out.AddClip("weapon/WeaponSwitchLower", posed(0.3, rest, {0, -0.3, 0}, rest, {50, 0, 0}));
+    out.AddClip("weapon/WeaponSwitchRaise", posed(0.35, {0, -0.3, 0}, rest, {50, 0, 0}, rest));
     {
         Json params = Json::array();
-        for (const char* t : {"Sprinting", "SprintingReverse", "SprintBack", "Switch", "IdleForward"})
+        for (const char* t : {"Sprinting", "SprintingReverse", "SprintBack", "Switch", "SwitchReverse", "IdleForward"})
             params.push_back(Param(t, "Trigger"));
         Json states = Json::array({State("Idle"), State("Sprinting", "weapon/WeaponSprintLower"),
                                    State("SprintingReverse", "weapon/WeaponSprintRaise"),
                                    State("SprintBack", "weapon/WeaponSprintBack"),
-                                   State("Switch", "weapon/WeaponSwitchLower"), State("IdleForward")});
+                                   State("Switch", "weapon/WeaponSwitchLower"),
+                                   State("SwitchReverse", "weapon/WeaponSwitchRaise"), State("IdleForward")});
         Json transitions = Json::array();
-        for (const char* t : {"Sprinting", "SprintingReverse", "SprintBack", "Switch", "IdleForward"})
+        for (const char* t : {"Sprinting", "SprintingReverse", "SprintBack", "Switch", "SwitchReverse", "IdleForward"})
             transitions.push_back(OnTrigger(t, t, 0.08));
         transitions.push_back(AtEnd("SprintingReverse", "Idle", 0.05));
         transitions.push_back(AtEnd("SprintBack", "Idle", 0));
+        transitions.push_back(AtEnd("SwitchReverse", "Idle", 0.05));
         transitions.push_back(AtEnd("IdleForward", "Idle", 0, 0.15));
         out.AddController("weapon/WeaponObject", Controller(params, Json::array({Layer("Base", 1, "Idle", states, transitions)})));
     }

@@ -414,6 +414,112 @@ Sound ghost_wail(Rng& rng) {
     return one_shot(std::move(out));
 }
 
+
+// ---- the allied soldier: short answers over a squad radio ----
+
+// One syllable: its vowels spread over its length, its pitch relative to the speaker's,
+// and how it begins: 0 (a vowel), 'm', 'n' or 'w' (a hum), 'h' (breath), 's' (hiss) or a stop ('k', 't', 'p').
+struct Syllable {
+    const char* vowels;
+    double length;
+    double pitch;
+    char onset;
+};
+
+// A clipped line through a handheld radio: squelch, band-limited voice, a little hiss.
+Sound radio_line(Rng& rng, const std::vector<Syllable>& line, double speaker_hz, double tract) {
+    constexpr double kLead = 0.09;
+    std::vector<std::pair<double, double>> amp{{0.0, 0.0}, {kLead, 0.0}}, pitch, breath{{0.0, 0.12}};
+    std::vector<std::pair<double, char>> vowels;
+    std::vector<std::pair<double, char>> bursts;
+    double t = kLead;
+    for (const Syllable& s : line) {
+        const double start = t;
+        if (s.onset == 'm' || s.onset == 'n' || s.onset == 'w') {
+            vowels.push_back({t, 'u'});
+            amp.insert(amp.end(), {{t + 0.015, 0.3}, {t + 0.05, 0.35}});
+            t += 0.06;
+        } else if (s.onset == 'h') {
+            breath.insert(breath.end(), {{t, 0.9}, {t + 0.06, 0.15}});
+            amp.push_back({t + 0.02, 0.45});
+            t += 0.05;
+        } else if (s.onset) {
+            bursts.push_back({t, s.onset});
+            amp.push_back({t + 0.001, 0.0});
+            t += s.onset == 's' ? 0.09 : 0.035;
+        }
+        const std::string v = s.vowels;
+        for (std::size_t i = 0; i < v.size(); ++i) vowels.push_back({t + s.length * double(i) / double(v.size()), v[i]});
+        amp.insert(amp.end(), {{t + 0.02, 1.0}, {t + s.length * 0.75, 0.85}, {t + s.length, 0.0}});
+        pitch.insert(pitch.end(), {{start, speaker_hz * s.pitch}, {t + s.length, speaker_hz * s.pitch * 0.92}});
+        t += s.length + 0.03;
+    }
+    const double length = t + 0.12;
+    amp.push_back({length, 0.0});
+    Voice v = grunt(length);
+    v.pitch = Curve(pitch, true);
+    v.amp = Curve(amp);
+    v.breath = Curve(breath);
+    v.vowels = vowels;
+    v.tract = tract;
+    v.roughness = 0.12;
+    v.jitter = 0.02;
+    v.flutter = 0.03;
+    Buf out = voice(rng, v);
+    for (const auto& [at, kind] : bursts) {
+        Buf b = kind == 's' ? noise_hit(rng, 0.09, 0.012, 0.035, 9000.0, 3500.0)
+                            : noise_hit(rng, 0.035, 0.001, 0.008, 5000.0, 1200.0);
+        mix(out, normalized(b), at, kind == 's' ? 0.35 : 0.5);
+    }
+    // The radio: squelch in and out, a narrow band, a hard edge and a bed of hiss.
+    Buf hiss = noise(rng, length);
+    shape(hiss, [&](double x) { return bump(x, 0.02, length - 0.04); });
+    mix(out, normalized(hiss), 0.0, 0.05);
+    mix(out, normalized(noise_hit(rng, 0.05, 0.001, 0.015, 7000.0, 1500.0)), 0.0, 0.6);
+    mix(out, normalized(noise_hit(rng, 0.07, 0.001, 0.02, 6000.0, 1500.0)), length - 0.08, 0.5);
+    highpass(out, 330.0);
+    lowpass(out, 3300.0);
+    peak_eq(out, 1700.0, 1.0, 5.0);
+    saturate(out, 2.5);
+    return one_shot(room(out, 0.05, 0.2));
+}
+
+constexpr double kSoldierHz = 118.0, kSoldierTract = 0.95;
+
+// Follow orders: "right behind you", "with you".
+Sound ally_follow(Rng& rng, int variation) {
+    if (variation == 0)
+        return radio_line(rng, {{"aI", 0.16, 1.05, 0}, {"i", 0.08, 1.1, 'p'}, {"aI", 0.16, 1.0, 'h'}, {"u", 0.14, 0.9, 0}},
+                          kSoldierHz, kSoldierTract);
+    return radio_line(rng, {{"I", 0.09, 1.0, 0}, {"u", 0.18, 0.92, 0}}, kSoldierHz, kSoldierTract);
+}
+
+// Stay orders: "holding here", "staying put".
+Sound ally_stay(Rng& rng, int variation) {
+    if (variation == 0)
+        return radio_line(rng, {{"oU", 0.14, 1.0, 'h'}, {"I", 0.1, 0.98, 't'}, {"i", 0.18, 0.88, 'h'}}, kSoldierHz,
+                          kSoldierTract);
+    return radio_line(rng, {{"eI", 0.15, 1.05, 's'}, {"I", 0.08, 0.98, 0}, {"U", 0.14, 0.88, 'p'}}, kSoldierHz,
+                      kSoldierTract);
+}
+
+// Move orders: "on my way", "moving".
+Sound ally_move(Rng& rng, int variation) {
+    if (variation == 0)
+        return radio_line(rng, {{"a", 0.1, 1.0, 0}, {"aI", 0.14, 1.06, 'm'}, {"eI", 0.2, 0.9, 'w'}}, kSoldierHz,
+                          kSoldierTract);
+    return radio_line(rng, {{"u", 0.16, 1.08, 'm'}, {"I", 0.14, 0.9, 'k'}}, kSoldierHz, kSoldierTract);
+}
+
+// Pestered too often: a dry chuckle, or a groan and a "come on".
+Sound ally_joke(Rng& rng, int variation) {
+    if (variation == 0)
+        return radio_line(rng, {{"x", 0.09, 1.2, 'h'}, {"x", 0.09, 1.15, 'h'}, {"x", 0.1, 1.08, 'h'},
+                                {"A", 0.14, 0.95, 0}, {"I", 0.1, 1.0, 'k'}, {"i", 0.22, 0.85, 'n'}},
+                          kSoldierHz, kSoldierTract);
+    return radio_line(rng, {{"o", 0.4, 0.85, 0}, {"x", 0.12, 1.1, 'k'}, {"a", 0.24, 0.95, 'n'}}, kSoldierHz,
+                      kSoldierTract);
+}
 }  // namespace
 
 void add_voice_clips(std::vector<Clip>& out) {
@@ -436,6 +542,13 @@ void add_voice_clips(std::vector<Clip>& out) {
     for (int v = 0; v < 3; ++v)
         out.push_back({"ghost_whisper_" + std::to_string(v + 1), [v](Rng& rng) { return ghost_whisper(rng, v); }});
     out.push_back({"ghost_wail", ghost_wail});
+    for (int v = 0; v < 2; ++v) {
+        const std::string n = std::to_string(v + 1);
+        out.push_back({"ally_follow_" + n, [v](Rng& rng) { return ally_follow(rng, v); }});
+        out.push_back({"ally_stay_" + n, [v](Rng& rng) { return ally_stay(rng, v); }});
+        out.push_back({"ally_move_" + n, [v](Rng& rng) { return ally_move(rng, v); }});
+        out.push_back({"ally_joke_" + n, [v](Rng& rng) { return ally_joke(rng, v); }});
+    }
 }
 
 }  // namespace quill::synth

@@ -139,6 +139,45 @@ Sound reload_bolt(Rng& rng) {
     return one_shot(room(out, 0.08, 0.3));
 }
 
+// Whole magazine reloads: out, a pause while the new one is found, in, and the slide or bolt.
+Sound reload_pistol(Rng& rng) {
+    Buf out = reload_mag_out(rng).left;
+    mix(out, normalized(cloth(rng, 0.25, 0.6)), 0.25, 0.25);
+    mix(out, reload_mag_in(rng).left, 0.62, 1.0);
+    mix(out, metal_click(rng, 1.2, 0.01), 0.95, 0.7);   // slide released
+    mix(out, metal_click(rng, 0.9, 0.012), 0.98, 0.6);
+    return one_shot(std::move(out));
+}
+
+Sound reload_rifle(Rng& rng) {
+    Buf out = reload_mag_out(rng).left;
+    mix(out, normalized(cloth(rng, 0.4, 0.6)), 0.3, 0.3);
+    mix(out, reload_mag_in(rng).left, 1.05, 1.0);
+    mix(out, reload_bolt(rng).left, 1.45, 0.8);
+    return one_shot(std::move(out));
+}
+
+// The fore-end worked back and forward after the last shell.
+Sound reload_pump(Rng& rng) {
+    const std::vector<Mode> action{{620, 0.03, 1.0}, {1350, 0.022, 0.7}, {2700, 0.015, 0.5}};
+    Buf out = normalized(scrape(rng, 0.12, 1500.0, 1.5, 300.0), 0.5);
+    mix(out, normalized(strike(rng, action, 7000.0)), 0.1, 1.0);
+    mix(out, normalized(thud(0.08, 200.0, 140.0, 0.01, 0.02)), 0.1, 0.5);
+    mix(out, normalized(scrape(rng, 0.1, 1700.0, 1.5, 300.0), 0.5), 0.2, 1.0);
+    mix(out, normalized(strike(rng, detuned(rng, action, 1.15, 0.03), 8000.0)), 0.3, 1.0);
+    mix(out, metal_click(rng, 1.0, 0.01), 0.3, 0.6);
+    return one_shot(room(out, 0.08, 0.3));
+}
+
+// The string drawn back: the limbs creak as they bend.
+Sound bow_draw(Rng& rng) {
+    Creak c{0.6, Curve({{0.0, 60.0}, {0.6, 140.0}}), Curve({{0.0, 0.0}, {0.1, 0.7}, {0.5, 1.0}, {0.6, 0.0}}),
+            {{240, 0.03, 1.0}, {610, 0.02, 0.6}, {1300, 0.012, 0.3}}};
+    Buf out = normalized(creak(rng, c), 0.6);
+    mix(out, normalized(cloth(rng, 0.5, 0.5)), 0.0, 0.25);
+    return one_shot(room(out, 0.08, 0.3));
+}
+
 const std::vector<Mode> kGunBody{{380, 0.03, 1.0}, {1100, 0.02, 0.6}, {2400, 0.012, 0.4}};
 
 Sound weapon_raise(Rng& rng) {
@@ -269,6 +308,10 @@ void add_weapon_clips(std::vector<Clip>& out) {
     out.push_back({"reload_mag_in", reload_mag_in, Category::Foley});
     out.push_back({"reload_shell", reload_shell, Category::Foley});
     out.push_back({"reload_bolt", reload_bolt, Category::Foley});
+    out.push_back({"reload_pistol", reload_pistol, Category::Foley});
+    out.push_back({"reload_rifle", reload_rifle, Category::Foley});
+    out.push_back({"reload_pump", reload_pump, Category::Foley});
+    out.push_back({"bow_draw", bow_draw, Category::Foley});
     out.push_back({"weapon_raise", weapon_raise, Category::Foley});
     out.push_back({"weapon_holster", weapon_holster, Category::Foley});
     out.push_back({"melee_swing", melee_swing, Category::Foley});

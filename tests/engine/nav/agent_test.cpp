@@ -170,18 +170,58 @@ TEST_F(AgentTest, ReEnablingSnapsToTheMeshOrReportsOffMesh) {
 
 TEST_F(AgentTest, CrossingAgentsDoNotPassThroughEachOther) {
     ASSERT_TRUE(Bake(OpenFloor()));
-    NavMeshAgent* a = Agent("A", {-6, 0, 0});
-    NavMeshAgent* b = Agent("B", {6, 0, 0.05f});
-    ASSERT_TRUE(a->SetDestination({6, 0, 0}));
-    ASSERT_TRUE(b->SetDestination({-6, 0, 0}));
-    float closest = kInfinity;
-    for (int i = 0; i < 60 * 10; ++i) {
+    // Near the focus (or with none) they avoid fully every frame; far from it less often.
+    struct Case { const char* name; bool focus; Vector3 at; };
+    for (const Case& c : {Case{"no focus", false, {}}, Case{"near the focus", true, {0, 0, 3}},
+                          Case{"far from the focus", true, {0, 0, 500}}}) {
+        NavSystem& nav = t.world.GetSystem<NavSystem>();
+        if (c.focus) nav.SetFocus(c.at);
+        else nav.ClearFocus();
+        NavMeshAgent* a = Agent(std::string("A ") + c.name, {-6, 0, 0});
+        NavMeshAgent* b = Agent(std::string("B ") + c.name, {6, 0, 0.05f});
+        ASSERT_TRUE(a->SetDestination({6, 0, 0}));
+        ASSERT_TRUE(b->SetDestination({-6, 0, 0}));
+        float closest = kInfinity;
+        for (int i = 0; i < 60 * 10; ++i) {
+            t.Step();
+            closest = std::min(closest, Flat(a->transform().position(), b->transform().position()));
+        }
+        EXPECT_GE(closest, 0.9f * (a->radius + b->radius)) << c.name;
+        EXPECT_LT(Flat(a->transform().position(), {6, 0, 0}), 0.3f) << c.name;
+        EXPECT_LT(Flat(b->transform().position(), {-6, 0, 0}), 0.3f) << c.name;
+        t.world.Destroy(&a->gameObject());
+        t.world.Destroy(&b->gameObject());
         t.Step();
-        closest = std::min(closest, Flat(a->transform().position(), b->transform().position()));
     }
-    EXPECT_GE(closest, 0.9f * (a->radius + b->radius));
-    EXPECT_LT(Flat(a->transform().position(), {6, 0, 0}), 0.3f);
-    EXPECT_LT(Flat(b->transform().position(), {-6, 0, 0}), 0.3f);
+}
+
+TEST_F(AgentTest, AgentsTurnAtTheirAngularSpeedFromWhereverTheyWereTurned) {
+    ASSERT_TRUE(Bake(OpenFloor()));
+    NavMeshAgent* a = Agent("Turner", {0, 0, -6});
+    a->angularSpeed = 90;
+    a->acceleration = 100;
+    Transform& tr = a->transform();
+    tr.setRotation(Euler(0, 180, 0));  // facing away from where it will walk
+    ASSERT_TRUE(a->SetDestination({0, 0, 6}));
+    t.StepSeconds(0.5f);
+    const float turned = Angle(tr.forward(), vec3::back);
+    EXPECT_NEAR(turned, 45, 3) << "90 degrees per second";
+    EXPECT_NEAR(tr.up().y, 1, 1e-5f) << "about the vertical only";
+
+    // Someone else turns it: it carries on from there, not from its own last heading.
+    tr.setRotation(Euler(0, 90, 0));
+    t.Step();
+    EXPECT_LT(Angle(tr.forward(), vec3::right), 90 * t.dt + 0.5f);
+    t.StepSeconds(1.5f);
+    EXPECT_LT(Angle(tr.forward(), vec3::forward), 1) << "it ends facing its motion";
+
+    // A tilted object is turned upright towards its motion as well.
+    a->angularSpeed = 360;
+    tr.setRotation(Euler(30, 90, 0));
+    ASSERT_TRUE(a->SetDestination({0, 0, -6}));
+    t.StepSeconds(1);
+    EXPECT_LT(Angle(tr.forward(), Normalized(a->velocity())), 5);
+    EXPECT_NEAR(tr.up().y, 1, 1e-4f);
 }
 
 TEST_F(AgentTest, ClosedDoorBlocksAndOpenDoorLetsThrough) {

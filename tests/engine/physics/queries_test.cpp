@@ -257,5 +257,57 @@ TEST_F(Queries, MovedStaticCollidersAreSeenAfterTheNextSync) {
     EXPECT_FALSE(Physics::Raycast({5, 0, -5}, vec3::forward, &hit, 10)) << "deactivation is seen at once";
 }
 
+TEST_F(Queries, StaticCollidersFollowWhatChangesOnTheirObjects) {
+    Load(R"([{ "name": "Base", "components": [],
+               "children": [{ "name": "Post", "transform": { "position": [0, 1, 0] },
+                              "components": [{ "type": "BoxCollider", "size": [1, 2, 1] }] }] },
+             { "name": "Cart", "transform": { "position": [20, 1, 0] },
+               "components": [{ "type": "Rigidbody", "isKinematic": true }] }])");
+    RaycastHit hit;
+    auto hitsAt = [&](const Vector3& x, uint32_t mask = kDefaultRaycastLayers) {
+        return Physics::Raycast(x + Vector3(0, 10, 0), vec3::down, &hit, 20, mask);
+    };
+    ASSERT_TRUE(hitsAt({0, 0, 0}));
+
+    t.Find("Base")->transform().setPosition({5, 0, 0});  // moved through its parent
+    t.Step();
+    EXPECT_FALSE(hitsAt({0, 0, 0}));
+    EXPECT_TRUE(hitsAt({5, 0, 0}));
+
+    t.Find("Base/Post")->setLayer(9);
+    t.Step();
+    EXPECT_FALSE(hitsAt({5, 0, 0}, 1u << 0)) << "its new layer is seen";
+    EXPECT_TRUE(hitsAt({5, 0, 0}, 1u << 9));
+
+    GameObject* added = t.world.CreateObject("Added");
+    added->transform().setPosition({-5, 0, 0});
+    added->AddComponent<BoxCollider>()->size = {1, 4, 1};  // sized right after adding
+    t.Step();
+    ASSERT_TRUE(hitsAt({-5, 0, 0}));
+    EXPECT_NEAR(hit.point.y, 2, 1e-3f);
+
+    // Re-parented under a body, it rides with the body.
+    t.Find("Base/Post")->transform().SetParent(&t.Find("Cart")->transform());
+    t.Step();
+    EXPECT_EQ(t.Get<BoxCollider>("Cart/Post")->attachedRigidbody(), t.Get<Rigidbody>("Cart"));
+    t.Find("Cart")->transform().setPosition({30, 1, 0});
+    t.Step();
+    EXPECT_TRUE(hitsAt({15, 0, 0}, 1u << 9)) << "the post keeps its place on the cart";
+    EXPECT_FALSE(hitsAt({5, 0, 0}, 1u << 9));
+}
+
+TEST_F(Queries, AStaticFloorMovedAwayWakesTheBodySleepingOnIt) {
+    Load(R"([{ "name": "Shelf", "components": [{ "type": "BoxCollider", "size": [4, 1, 4] }] },
+             { "name": "Box", "transform": { "position": [0, 1, 0] },
+               "components": [{ "type": "Rigidbody" }, { "type": "BoxCollider" }] }])");
+    auto* box = Get<Rigidbody>("Box");
+    t.Step(250);
+    ASSERT_TRUE(box->IsSleeping());
+    const float rest = t.Find("Box")->transform().position().y;
+    t.Find("Shelf")->transform().setPosition({0, -20, 0});
+    t.StepSeconds(0.5f);
+    EXPECT_LT(t.Find("Box")->transform().position().y, rest - 0.5f) << "it falls once its shelf is gone";
+}
+
 }  // namespace
 }  // namespace quill

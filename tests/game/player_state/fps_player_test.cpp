@@ -12,32 +12,12 @@
 #include "engine/render/particles.h"
 #include "engine/ui/ui_graphics.h"
 #include "game/player_state/pain_fade.h"
+#include "game/weapons/player_weapons.h"
+#include "game/weapons/weapon_behavior.h"
 #include "tests/game/player_state/player_rig_fixture.h"
 
 namespace quill {
 
-// Stands in for the weapon in hand: the hub reads these listed fields of whatever weapon the
-// weapon switching hands it.
-class TestBlockingWeapon : public Component {
-public:
-    bool zoomIsBlock = true;
-    float blockDefenseAmt = 0.75f;
-    bool onlyBlockMelee = false;
-    float shootStartTime = -10;
-    float fireRate = 0.5f;
-    float blockCoverage = 0.5f;
-    Asset<AudioClip> blockSound;
-    bool hitCancelsBlock = false;
-    bool shooting = true;
-
-    static void Describe(Fields<TestBlockingWeapon>& f) {
-        using W = TestBlockingWeapon;
-        f("zoomIsBlock", &W::zoomIsBlock)("blockDefenseAmt", &W::blockDefenseAmt)("onlyBlockMelee", &W::onlyBlockMelee)
-         ("shootStartTime", &W::shootStartTime)("fireRate", &W::fireRate)("blockCoverage", &W::blockCoverage)
-         ("blockSound", &W::blockSound)("hitCancelsBlock", &W::hitCancelsBlock)("shooting", &W::shooting);
-    }
-};
-QUILL_COMPONENT(TestBlockingWeapon);
 
 namespace {
 
@@ -46,12 +26,19 @@ class HubFixture : public PlayerRigFixture {
 public:
     HubFixture()
         : PlayerRigFixture(R"(
-            { "name": "Weapon", "components": [ { "type": "TestBlockingWeapon", "blockSound": "melee_hit" } ] },
             { "name": "Attacker", "transform": { "position": [0, 1, 3] } },
             { "name": "Behind", "transform": { "position": [0, 1, -3] } },)") {
         if (!error.empty()) return;
         t.StepSeconds(1);
-        weapon = t.Get<TestBlockingWeapon>("Weapon");
+        // The rig's knife, set up to block three quarters of any hit from ahead.
+        weapon = hub().PlayerWeaponsComponent->WeaponAt(2);
+        weapon->zoomIsBlock = true;
+        weapon->blockDefenseAmt = 0.75f;
+        weapon->onlyBlockMelee = false;
+        weapon->shootStartTime = -10;
+        weapon->fireRate = 0.5f;
+        weapon->blockCoverage = 0.5f;
+        weapon->hitCancelsBlock = false;
         front = &t.Find("Attacker")->transform();
         behind = &t.Find("Behind")->transform();
     }
@@ -81,7 +68,7 @@ public:
         return fade->GetComponent<UIImage>()->color.a > 0;
     }
 
-    TestBlockingWeapon* weapon = nullptr;
+    QuillomarWeaponBehavior* weapon = nullptr;
     Transform* front = nullptr;
     Transform* behind = nullptr;
     size_t seen = 0;
@@ -328,7 +315,7 @@ TEST(FPSPlayer, HungerRisesAndStarvationKills) {
     EXPECT_TRUE(rig.Sounds().empty());
     rig.t.StepSeconds(3);
     EXPECT_FLOAT_EQ(hub.hitPoints, -4);
-    EXPECT_EQ(rig.Sounds(), std::vector<std::string>{"death"});
+    EXPECT_EQ(rig.Sounds(), (std::vector<std::string>{"death", "weapon_holster"}));  // the death drop switches
     rig.t.StepSeconds(3);
     EXPECT_FLOAT_EQ(hub.hitPoints, -4);  // no more starving once dead
     hub.UpdateHunger(-50);
@@ -346,7 +333,7 @@ TEST(FPSPlayer, ThirstKillsDirectly) {
     rig.Sounds();
     rig.t.StepSeconds(3.1f);
     EXPECT_FLOAT_EQ(hub.hitPoints, -2);
-    EXPECT_EQ(rig.Sounds(), std::vector<std::string>{"death"});
+    EXPECT_EQ(rig.Sounds(), (std::vector<std::string>{"death", "weapon_holster"}));  // the death drop switches
 }
 
 TEST(FPSPlayer, HungerTextTurnsYellowThenRed) {

@@ -1,0 +1,29 @@
+// Adds the live characters, counted by faction, to the --summary line.
+#include "engine/app/summary.h"
+#include "engine/core/world.h"
+#include "game/npc/ai.h"
+#include "game/npc/npc_registry.h"
+
+namespace quill {
+namespace {
+
+void AddNpcs(World& world, Json& summary) {
+    GameObject* manager = world.Find("NPC Manager");
+    const auto* registry = manager ? manager->GetComponent<QuillomarNPCRegistry>() : nullptr;
+    if (!registry) return;
+    int alive = 0;
+    Json byFaction = {{"1", 0}, {"2", 0}, {"3", 0}};
+    for (const Ref<QuillomarAI>& entry : registry->Npcs) {
+        const QuillomarAI* npc = entry.get();
+        if (!npc) continue;
+        ++alive;
+        const std::string faction = std::to_string(npc->factionNum);
+        byFaction[faction] = byFaction.value(faction, 0) + 1;
+    }
+    summary["npcs"] = {{"alive", alive}, {"byFaction", std::move(byFaction)}};
+}
+
+const bool registered [[maybe_unused]] = (AddSummaryProvider(AddNpcs), true);
+
+}  // namespace
+}  // namespace quill

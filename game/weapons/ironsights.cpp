@@ -1,0 +1,49 @@
+// Places the weapon in hand in front of the camera and holds the flags the weapons share
+// with it. Only the hip pose is built yet.
+#include "game/weapons/ironsights.h"
+
+#include "engine/assets/registry.h"
+#include "engine/core/time.h"
+#include "game/player/rigid_body_walker.h"
+#include "game/weapons/player_weapons.h"
+#include "game/weapons/weapon_behavior.h"
+
+namespace quill {
+
+void QuillomarIronsights::Describe(Fields<QuillomarIronsights>& f) {
+    using S = QuillomarIronsights;
+    f("gunObj", &S::gunObj)("gun", &S::gun)("WeaponBehaviorComponent", &S::WeaponBehaviorComponent)
+     ("FPSWalker", &S::FPSWalker)("PlayerWeaponsComponent", &S::PlayerWeaponsComponent)("reloading", &S::reloading)
+     ("switchMove", &S::switchMove)("climbMove", &S::climbMove)("jumpAmt", &S::jumpAmt)("side", &S::side)
+     ("raise_", &S::raise_)("nextPos", &S::nextPos)("newPos", &S::newPos)("dampVel", &S::dampVel)
+     ("yDampSpeed", &S::yDampSpeed)("zDampSpeed", &S::zDampSpeed)("camPositionBobAmt", &S::camPositionBobAmt)
+     ("camAngleBobAmt", &S::camAngleBobAmt)("sprintStrafeRoll", &S::sprintStrafeRoll)
+     ("walkStrafeRoll", &S::walkStrafeRoll)("lookRoll", &S::lookRoll)("btLookRoll", &S::btLookRoll)
+     ("swimLookRoll", &S::swimLookRoll)("rollReturnSpeed", &S::rollReturnSpeed)
+     ("rollReturnSpeedSwim", &S::rollReturnSpeedSwim);
+}
+
+QUILL_COMPONENT(QuillomarIronsights);
+
+void QuillomarIronsights::Start() { FPSWalker = GetComponent<QuillomarFPSRigidBodyWalker>(); }
+
+// The hip target with the switch, climb and jump offsets, smoothed; faster while switching.
+void QuillomarIronsights::Update() {
+    const float dt = Time::deltaTime();
+    const QuillomarWeaponBehavior* weapon = WeaponBehaviorComponent.get();
+    Transform* placed = gun.get();
+    if (dt <= 0 || !weapon || !placed) return;
+    const QuillomarPlayerWeapons* weapons = weapon->PlayerWeaponsComponent.get();
+    yDampSpeed = weapons && weapons->switching ? 0.2f : 0.18f;
+    const float lean = FPSWalker ? FPSWalker->leanAmt / 60 : 0;
+    nextPos = {lean + weapon->unzoomXPosition + side,
+               weapon->unzoomYPosition + raise_ + jumpAmt + switchMove + climbMove, weapon->unzoomZPosition};
+    if (weapon->unarmed) return;
+    newPos = placed->localPosition();
+    newPos.x = SmoothDamp(newPos.x, nextPos.x, dampVel.x, yDampSpeed, dt);
+    newPos.y = SmoothDamp(newPos.y, nextPos.y, dampVel.y, yDampSpeed, dt);
+    newPos.z = SmoothDamp(newPos.z, nextPos.z, dampVel.z, zDampSpeed, dt);
+    if (Time::timeSinceLevelLoad() > 0.3f) placed->setLocalPosition(newPos);
+}
+
+}  // namespace quill

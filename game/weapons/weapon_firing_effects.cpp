@@ -1,0 +1,202 @@
+// What a shot does to the weapon and the view: the kick and view climb, the muzzle flash,
+// light and smoke, barrel smoke, shells and tracers; and the weapon's roll and angles.
+#include <cmath>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/physics/physics.h"
+#include "engine/render/light.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderers.h"
+#include "game/player/input_control.h"
+#include "game/player/rigid_body_walker.h"
+#include "game/player/smooth_mouse_look.h"
+#include "game/player_state/fps_player.h"
+#include "game/weapons/ironsights.h"
+#include "game/weapons/player_weapons.h"
+#include "game/weapons/weapon_effects.h"
+#include "game/weapons/weapon_behavior.h"
+
+namespace quill {
+
+void QuillomarWeaponBehavior::WeaponKick() {
+    if (ThirdPerson() || !mainCamTransform) return;
+    if ((Zoomed() || Prone()) && !IsMelee()) {
+        kickUpAmt = kickUp;
+        kickSideAmt = kickSide;
+        kickRollAmt = kickRoll;
+    } else {
+        kickRollAmt = 0.5f * kickRoll;
+        const bool crouchMoving = Crouched() && (horizontal != 0 || vertical != 0);
+        const float k = crouchMoving ? 2.75f : 1.75f;
+        kickUpAmt = kickUp * k;
+        kickSideAmt = kickSide * k;
+    }
+    const float side = Random::Range(-2 * kickSideAmt, 2 * kickSideAmt);
+    const float up = Random::Range(1.5f * kickUpAmt, 2 * kickUpAmt);
+    QuillomarSmoothMouseLook* look = MouseLookComponent.get();
+    const bool freeAim = look && look->dzAiming;
+    if (!freeAim) {
+        const float roll = Random::value() > 0.5f ? Random::Range(0.5f * kickRollAmt, kickRollAmt)
+                                                  : Random::Range(-kickRollAmt, -0.5f * kickRollAmt);
+        randZkick = 1.5f * roll;
+    }
+    Transform& cam = *mainCamTransform;
+    const Vector3 e = cam.localEulerAngles();
+    kickRotation = Euler(e.x - up, e.y - side, e.z);
+    cam.setLocalRotation(Slerp(cam.localRotation(), kickRotation, 0.1f));
+
+    if (!useViewClimb || freeAim || !look) return;
+    if (useRecoilIncrease) {
+        const float d = Prone() ? 0.5f
+                        : bulletsJustFired > shotsBeforeRecoil
+                            ? std::pow(float(bulletsJustFired - shotsBeforeRecoil + 1), 1.2f / viewKickIncrease)
+                            : 1.2f;
+        if (viewClimbUp > 0) look->recoilY += d / 6 * (up * 0.125f * viewClimbUp);
+        if (viewClimbSide > 0 || viewClimbRight > 0)
+            look->recoilX += d * 0.5f * (side * 0.25f * viewClimbSide + viewClimbRight);
+    } else {
+        if (viewClimbUp > 0) look->recoilY += up * 0.125f * viewClimbUp;
+        if (viewClimbSide > 0 || viewClimbRight > 0) look->recoilX += side * 0.25f * viewClimbSide + viewClimbRight;
+    }
+}
+
+// Where smoke and tracers start: beside the view, just ahead of the camera.
+static Vector3 BesideTheView(const Transform& cam, const Vector3& offset, float forward, const Vector3& look,
+                             bool zoomed) {
+    Vector3 p = cam.position();
+    if (!zoomed) p += cam.right() * offset.x + cam.up() * offset.y;
+    return p + cam.forward() * forward + look * offset.z;
+}
+
+Routine QuillomarWeaponBehavior::MuzzFlash() {
+    if (!muzzleFlash) co_return;
+    while (!muzzActive && ThirdPerson() && !reloading()) co_await NextFrame{};
+    const QuillomarFPSRigidBodyWalker* walker = FPSWalkerComponent.get();
+    const bool underWater = walker && walker->holdingBreath;
+    if (!underWater) {
+        if (Light* light = muzzleLightObj.get(); light && !ThirdPerson()) {
+            light->setEnabled(true);
+            light->intensity = 8;
+            muzzleLightTime_ = Time::time();
+        }
+        if (ParticleEmitter* smoke = muzzleSmokeParticles.get(); smoke && useMuzzleSmoke && mainCamTransform) {
+            smoke->startColor.a = muzzleSmokeAlpha;
+            smoke->transform().setPosition(BesideTheView(*mainCamTransform, muzzleSmokeOffset, smokeForward,
+                                                         weaponLookDirection, Zoomed()));
+            smoke->Emit(int(std::nearbyint(smoke->emissionRate)));
+        }
+    }
+    if (barrelSmokeParticles && useBarrelSmoke && bulletsJustFired >= barrelSmokeShots && !barrelSmokeActive) {
+        StartRoutine("BarrelSmoke", BarrelSmoke());
+        barrelSmokeActive = true;
+    }
+    const QuillomarPlayerWeapons* weapons = PlayerWeaponsComponent.get();
+    const Color tint = underWater && weapons ? weapons->waterMuzzleFlashColor : Color{1, 1, 1, 1};
+    muzzleFlashColor = Color{tint.r, tint.g, tint.b, Random::Range(0.4f, 0.5f)};
+    if (MeshRenderer* flash = FPmuzzleRenderer.get()) {
+        flash->material.color = muzzleFlashColor;
+        flash->setEnabled(true);
+    }
+    muzzleFlash->setLocalRotation(Euler(0, 0, Random::Range(0.0f, 360.0f)));
+}
+
+// The flash loses its strength quickly and the light goes out shortly after the shot.
+void QuillomarWeaponBehavior::MuzzleFade() {
+    const float dt = Time::deltaTime();
+    if (MeshRenderer* flash = FPmuzzleRenderer.get(); flash && flash->enabled()) {
+        muzzleFlashColor.a = std::max(0.0f, muzzleFlashColor.a - muzzleFlashReduction * dt);
+        flash->material.color = muzzleFlashColor;
+        if (muzzleFlashColor.a <= 0 || ThirdPerson()) flash->setEnabled(false);
+    }
+    if (Light* light = muzzleLightObj.get(); light && light->enabled()) {
+        if (ThirdPerson()) {
+            light->setEnabled(false);
+        } else if (Time::time() - muzzleLightTime_ > muzzleLightDelay) {
+            light->intensity -= muzzleLightReduction * dt;
+            if (light->intensity <= 0) light->setEnabled(false);
+        }
+    }
+}
+
+Routine QuillomarWeaponBehavior::BarrelSmoke() {
+    while (!muzzActive && ThirdPerson()) co_await NextFrame{};
+    const float start = Time::time();
+    co_await WaitForSeconds{0.45f};
+    ParticleEmitter* smoke = barrelSmokeParticles.get();
+    while (smoke && Time::time() - start < barrelSmokeDuration) {
+        const QuillomarFPSRigidBodyWalker* walker = FPSWalkerComponent.get();
+        const QuillomarPlayerWeapons* weapons = PlayerWeaponsComponent.get();
+        const float now = Time::time();
+        if ((meleeActive && now - lastMeleeTime < meleeAttackTime) || (walker && walker->canRun) ||
+            (weapons && weapons->offhandThrowActive))
+            break;
+        const bool firing = InputComponent && InputComponent->fireHold && !reloading() && now - shootStartTime <= 0.1f;
+        if (!firing && mainCamTransform) {
+            smoke->transform().setPosition(
+                BesideTheView(*mainCamTransform, barrelSmokeOffset, smokeForward, weaponLookDirection, Zoomed()));
+            if (Time::timeScale() > 0) smoke->Emit(int(std::nearbyint(smoke->emissionRate)));
+        }
+        co_await NextFrame{};
+    }
+    barrelSmokeActive = false;
+}
+
+Routine QuillomarWeaponBehavior::SpawnShell() {
+    while (!muzzActive && ThirdPerson() && !reloading()) co_await NextFrame{};
+    if (shellEjectDelay > 0) co_await WaitForSeconds{shellEjectDelay};
+    const Transform* eject = shellEjectPosition.get();
+    if (!eject) co_return;
+    GameObject* spent = SpawnPooled(shellRBPoolIndex, eject->position(), eject->rotation());
+    shell = spent;
+    if (!spent) co_return;
+    spent->transform().setLocalScale(shellScale);
+    const float r1 = Random::value(), r2 = Random::value(), r3 = Random::value();
+    shellEjectDirection = {shellSide * (0.7f + 0.4f * r1), shellUp * (0.6f + 0.5f * r2),
+                           shellForward * (0.4f + 0.2f * r3)};
+    if (Rigidbody* body = spent->GetComponent<Rigidbody>()) {
+        body->setVelocity(Vector3(0));
+        body->setAngularVelocity(Vector3(0));
+        body->maxAngularVelocity = 1000;
+        body->AddForce(transform().TransformDirection(shellEjectDirection) * shellForce, ForceMode::Impulse);
+    }
+}
+
+Routine QuillomarWeaponBehavior::EmitTracers(Vector3 tracerDirection) {
+    while (!muzzActive && ThirdPerson()) co_await NextFrame{};
+    if (!mainCamTransform) co_return;
+    const Vector3 along = weaponLookDirection + tracerDirection;
+    tracerOrigin = BesideTheView(*mainCamTransform, tracerOffset, smokeForward, weaponLookDirection, Zoomed());
+    if (QuillomarWeaponEffects* effects = WeaponEffectsComponent.get())
+        effects->BulletTracers(along, tracerOrigin, tracerDist, tracerSwimDist, true);
+}
+
+// The model rolls with the strafe, the sway and a raised block, about the muzzle.
+void QuillomarWeaponBehavior::WeaponRoll() {
+    GameObject* mesh = weaponMesh.get();
+    if (!mesh) return;
+    const float now = Time::time();
+    float target = 0;
+    if (now - shootStartTime > fireRate && zoomIsBlock && Zoomed()) target = blockRoll;
+    weapRollAmtSmoothed = SmoothDampAngle(weapRollAmtSmoothed, target, rollAngleVel, 0.1f, Time::deltaTime());
+    const float strafe = FPSWalkerComponent ? FPSWalkerComponent->inputX : 0;
+    strafeSmoothed = Lerp(strafeSmoothed, strafe, 7 * Time::deltaTime());
+    const float side = IronsightsComponent ? IronsightsComponent->side : 0;
+    rollRot = initialRollAngle + weapRollAmtSmoothed + side * rollSwayAmt - strafeSmoothed * strafeRoll;
+    Transform& model = mesh->transform();
+    rollNeutralAngle = DeltaAngle(model.localEulerAngles().z, rollRot);
+    const Transform* pivot = muzzleFlash ? muzzleFlash.get() : shotOrigin.get();
+    if (!pivot || std::fabs(rollNeutralAngle) < 1e-4f) return;
+    model.RotateAround(pivot->position(), model.forward(), rollNeutralAngle);
+}
+
+void QuillomarWeaponBehavior::WeaponAngles() {
+    const float dt = Time::deltaTime();
+    gunAngles.x = SmoothDampAngle(gunAngles.x, gunAnglesTarget.x, gunAngleVel.x, 0.14f, dt);
+    gunAngles.y = SmoothDampAngle(gunAngles.y, gunAnglesTarget.y, gunAngleVel.y, 0.14f, dt);
+    gunAngles.z = SmoothDampAngle(gunAngles.z, gunAnglesTarget.z, gunAngleVel.z, 0.14f, dt);
+    transform().setLocalEulerAngles(gunAngles);
+}
+
+}  // namespace quill

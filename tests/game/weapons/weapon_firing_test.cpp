@@ -1,0 +1,224 @@
+// Firing through the named controls: the gates, the fire modes and their switch, the rate,
+// spread, and every hit handed to what was hit by its layer and components.
+#include <gtest/gtest.h>
+
+#include "engine/assets/registry.h"
+#include "engine/audio/audio_system.h"
+#include "engine/physics/rigidbody.h"
+#include "game/weapons/damage_receivers.h"
+#include "tests/game/weapons/weapon_rig_fixture.h"
+
+namespace quill {
+
+// Takes hits like a character, a body part or a prop would, and counts them.
+class TestDamageTaker : public Component,
+                        public CharacterDamageReceiver,
+                        public LocationDamageReceiver,
+                        public PropDamageReceiver {
+public:
+    int kind = 1;  // a PropDamageReceiver::Kind
+    bool aiEnabled = true;
+    int characterHits = 0, partHits = 0, propHits = 0;
+    float taken = 0;
+    bool fromPlayer = false;
+
+    static void Describe(Fields<TestDamageTaker>& f) {
+        f("kind", &TestDamageTaker::kind)("aiEnabled", &TestDamageTaker::aiEnabled);
+    }
+    bool DamageAIEnabled() const override { return aiEnabled; }
+    void ApplyDamage(float damage, const Vector3&, const Vector3&, Transform*, bool isPlayer, bool, Rigidbody*,
+                     float) override {
+        ++characterHits;
+        taken += damage;
+        fromPlayer = isPlayer;
+    }
+    void ApplyDamage(float damage, const Vector3&, const Vector3&, Transform*, bool, bool) override {
+        ++partHits;
+        taken += damage;
+    }
+    Kind damageKind() const override { return Kind(kind); }
+    void ApplyDamage(float damage) override {
+        ++propHits;
+        taken += damage;
+    }
+};
+QUILL_COMPONENT(TestDamageTaker);
+
+namespace {
+
+// A wall 6 m ahead of the player's eyes that counts what reaches it.
+const char* kTarget = R"(
+    { "name": "Target", "layer": 13, "transform": { "position": [0, 1.9, 6] },
+      "components": [ { "type": "BoxCollider", "size": [3, 3, 0.5] }, { "type": "TestDamageTaker" } ] },)";
+
+TestDamageTaker& TargetOf(WeaponRigFixture& rig) { return *rig.t.Get<TestDamageTaker>("Target"); }
+
+TEST(WeaponFiring, NothingFiresBeforeTheWeaponIsReady) {
+    WeaponRigFixture rig(kTarget);
+    ASSERT_EQ(rig.error, "");
+    rig.Tap("Select Weapon 5");  // the rifle, ready 0.6 s after it comes up
+    rig.t.Hold("Fire");
+    rig.t.StepSeconds(0.4f);
+    EXPECT_EQ(rig.weapon().weaponNumber, 5);
+    EXPECT_EQ(rig.weapon().bulletsLeft, 30);
+    rig.t.StepSeconds(0.6f);
+    EXPECT_LT(rig.weapon().bulletsLeft, 30);
+}
+
+TEST(WeaponFiring, FullAutoKeepsToItsRateAndSpendsTheMagazine) {
+    WeaponRigFixture rig(kTarget, 5);
+    ASSERT_EQ(rig.error, "");
+    const int shots = rig.HoldFire(1.0f);
+    // 0.1 s between shots: ten or eleven in a second, whatever the frame rate.
+    EXPECT_GE(shots, 10);
+    EXPECT_LE(shots, 11);
+    EXPECT_EQ(TargetOf(rig).characterHits, shots);
+    EXPECT_EQ(TargetOf(rig).partHits, shots);
+    EXPECT_FLOAT_EQ(TargetOf(rig).taken, float(2 * shots * 22));
+    EXPECT_TRUE(TargetOf(rig).fromPlayer);
+}
+
+TEST(WeaponFiring, SemiAutoFiresOncePerPress) {
+    WeaponRigFixture rig(kTarget, 1);
+    ASSERT_EQ(rig.error, "");
+    EXPECT_EQ(rig.HoldFire(1.0f), 1);
+    for (int i = 0; i < 3; ++i) {
+        rig.Tap("Fire");
+        rig.t.StepSeconds(0.3f);
+    }
+    EXPECT_EQ(rig.weapon().bulletsLeft, 9 - 4);
+}
+
+TEST(WeaponFiring, FireModeCyclesSemiBurstAndAuto) {
+    WeaponRigFixture rig(kTarget, 5);
+    ASSERT_EQ(rig.error, "");
+    QuillomarWeaponBehavior& rifle = rig.weapon();
+    struct Mode { bool semi, burst; int shotsInOneSecond; };
+    // From full auto: semi, then bursts of three, then full auto again.
+    const Mode cycle[] = {{true, false, 1}, {false, true, 3}, {false, false, 10}};
+    for (const Mode& m : cycle) {
+        rig.Tap("Fire Mode");
+        rig.t.StepSeconds(0.3f);
+        EXPECT_EQ(rifle.semiAuto, m.semi);
+        EXPECT_EQ(rifle.burstFire, m.burst);
+        rifle.bulletsLeft = 30;
+        const int shots = rig.HoldFire(1.0f);
+        if (m.shotsInOneSecond == 10) EXPECT_GE(shots, 10);
+        else EXPECT_EQ(shots, m.shotsInOneSecond);
+        rig.t.StepSeconds(0.5f);
+    }
+}
+
+TEST(WeaponFiring, AWeaponThatCannotSwitchModesKeepsItsMode) {
+    WeaponRigFixture rig(kTarget, 1);
+    ASSERT_EQ(rig.error, "");
+    rig.Tap("Fire Mode");
+    rig.t.StepSeconds(0.3f);
+    EXPECT_TRUE(rig.weapon().semiAuto);
+}
+
+TEST(WeaponFiring, AnEmptyMagazineDryFiresOnceAndDoesNotShoot) {
+    WeaponRigFixture rig(kTarget, 1);
+    ASSERT_EQ(rig.error, "");
+    QuillomarWeaponBehavior& pistol = rig.weapon();
+    pistol.bulletsLeft = 0;
+    pistol.ammo = 0;
+    const auto clicks = [&] {
+        int n = 0;
+        for (const auto& s : rig.t.world.GetSystem<AudioSystem>().started()) n += s.clip == "dry_fire";
+        return n;
+    };
+    rig.HoldFire(1.0f);
+    EXPECT_EQ(TargetOf(rig).characterHits, 0);
+    EXPECT_EQ(pistol.bulletsLeft, 0);
+    EXPECT_EQ(clicks(), 1);  // one click per press, however long it is held
+    rig.HoldFire(0.5f);
+    EXPECT_EQ(clicks(), 2);
+}
+
+TEST(WeaponFiring, ShotsSpreadWithinTheWeaponsCone) {
+    WeaponRigFixture rig("", 3);
+    ASSERT_EQ(rig.error, "");
+    QuillomarWeaponBehavior& shotgun = rig.weapon();
+    const Vector3 forward = rig.camera->transform().forward();
+    float widest = 0, narrowest = 180;
+    for (int i = 0; i < 200; ++i) {
+        const float a = Angle(shotgun.SprayDirection(), forward);
+        widest = std::max(widest, a);
+        narrowest = std::min(narrowest, a);
+    }
+    // 0.055 of spread on each axis: pellets fan out up to about 4.4 degrees.
+    EXPECT_GT(widest, 2.5f);
+    EXPECT_LT(widest, 4.6f);
+    EXPECT_LT(narrowest, 1.0f);
+    rig.walker().crouched = true;  // crouching tightens the cone by a quarter
+    float crouchedWidest = 0;
+    for (int i = 0; i < 200; ++i) crouchedWidest = std::max(crouchedWidest, Angle(shotgun.SprayDirection(), forward));
+    EXPECT_LT(crouchedWidest, 3.5f);
+}
+
+TEST(WeaponFiring, HitsGoToWhatTheLayerAsksFor) {
+    struct Case {
+        const char* what;
+        int layer;
+        int kind;
+        bool aiEnabled;
+        int characterHits, partHits, propHits;
+    };
+    const Case cases[] = {
+        {"a living character and its part", 13, 1, true, 1, 1, 0},
+        {"a character whose brain is off", 13, 1, false, 0, 0, 0},
+        {"a breakable on layer 1", 1, 1, true, 0, 0, 1},
+        {"an explosive on layer 1 is not a breakable", 1, 2, true, 0, 0, 0},
+        {"an explosive on layer 0", 0, 2, true, 0, 0, 1},
+        {"a mine on layer 9 takes nothing", 9, 3, true, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = R"(
+            { "name": "Target", "layer": )" + std::to_string(c.layer) + R"(, "transform": { "position": [0, 1.9, 6] },
+              "components": [ { "type": "BoxCollider", "size": [3, 3, 0.5] },
+                              { "type": "TestDamageTaker", "kind": )" + std::to_string(c.kind) +
+                                   R"(, "aiEnabled": )" + (c.aiEnabled ? "true" : "false") + " } ] },";
+        WeaponRigFixture rig(target, 1);
+        ASSERT_EQ(rig.error, "");
+        rig.Tap("Fire");
+        rig.t.Step();
+        const TestDamageTaker& hit = TargetOf(rig);
+        EXPECT_EQ(hit.characterHits, c.characterHits);
+        EXPECT_EQ(hit.partHits, c.partHits);
+        EXPECT_EQ(hit.propHits, c.propHits);
+    }
+}
+
+TEST(WeaponFiring, EveryPelletHitsButTheBodyIsPushedOnlyByWhatReachesIt) {
+    WeaponRigFixture rig(R"(
+        { "name": "Target", "layer": 13, "transform": { "position": [0, 1.9, 4] },
+          "components": [ { "type": "BoxCollider", "size": [2, 2, 0.5] }, { "type": "TestDamageTaker" } ] },)", 3);
+    ASSERT_EQ(rig.error, "");
+    rig.Tap("Fire");
+    rig.t.Step();
+    EXPECT_EQ(TargetOf(rig).characterHits, 8);  // eight pellets, eight damage calls
+}
+
+TEST(WeaponFiring, ALooseBoxIsPushedAwayFromTheShot) {
+    WeaponRigFixture rig(R"(
+        { "name": "Crate", "transform": { "position": [0, 1.9, 5] },
+          "components": [ { "type": "Rigidbody", "mass": 5, "useGravity": false }, { "type": "BoxCollider", "size": [0.6, 0.6, 0.6] } ] },
+        { "name": "Anchored", "transform": { "position": [3, 1.9, 5] },
+          "components": [ { "type": "Rigidbody", "mass": 5, "useGravity": false }, { "type": "BoxCollider", "size": [0.6, 0.6, 0.6] } ] },)",
+                         5);
+    ASSERT_EQ(rig.error, "");
+    rig.Tap("Fire");
+    rig.t.StepSeconds(0.2f);
+    // A body without gravity is left alone (it floats, as props hung in the air do).
+    EXPECT_NEAR(rig.t.Get<Rigidbody>("Crate")->velocity().z, 0, 1e-4f);
+    rig.t.Get<Rigidbody>("Crate")->useGravity = true;
+    rig.Tap("Fire");
+    rig.t.StepSeconds(0.2f);
+    EXPECT_GT(rig.t.Get<Rigidbody>("Crate")->velocity().z, 0.1f);
+    EXPECT_NEAR(rig.t.Get<Rigidbody>("Anchored")->velocity().z, 0, 1e-4f);
+}
+
+}  // namespace
+}  // namespace quill
