@@ -14,13 +14,16 @@
 #include "game/player/rigid_body_walker.h"
 #include "game/weapons/fade_out_decals.h"
 #include "game/weapons/object_pool.h"
+#include "game/weapons/player_weapons.h"
 #include "game/weapons/surface_table.h"
+#include "game/weapons/weapon_behavior.h"
 
 namespace quill {
 
 void QuillomarWeaponEffects::Describe(Fields<QuillomarWeaponEffects>& f) {
     using E = QuillomarWeaponEffects;
-    f("FPSWalkerComponent", &E::FPSWalkerComponent)("CameraControlComponent", &E::CameraControlComponent)(
+    f("PlayerWeaponsComponent", &E::PlayerWeaponsComponent)("WeaponBehaviorComponent", &E::WeaponBehaviorComponent)(
+        "FPSWalkerComponent", &E::FPSWalkerComponent)("CameraControlComponent", &E::CameraControlComponent)(
         "weaponObj", &E::weaponObj);
     f("dirtImpact", &E::dirtImpact)("metalImpact", &E::metalImpact)("woodImpact", &E::woodImpact)(
         "waterImpact", &E::waterImpact)("glassImpact", &E::glassImpact)("fleshImpact", &E::fleshImpact)(
@@ -46,6 +49,7 @@ void QuillomarWeaponEffects::Describe(Fields<QuillomarWeaponEffects>& f) {
 
 void QuillomarWeaponEffects::Start() {
     if (!weaponObj) weaponObj = &gameObject();
+    if (!PlayerWeaponsComponent) PlayerWeaponsComponent = weaponObj->GetComponent<QuillomarPlayerWeapons>();
     if (CameraControlComponent && FPSWalkerComponent) return;
     Camera* cam = Camera::MainOf(world());
     if (!cam) return;
@@ -64,11 +68,19 @@ int EmitCount(const ParticleEmitter& emitter) { return int(std::nearbyint(emitte
 
 // --- impacts -------------------------------------------------------------------------------
 
-float QuillomarWeaponEffects::PlayerHitVolume() const { return 1.0f; }
+// Shotgun pellets and automatic fire would drown each other out at full volume.
+float QuillomarWeaponEffects::PlayerHitVolume() const {
+    const QuillomarWeaponBehavior* weapon = WeaponBehaviorComponent.get();
+    if (!weapon || weapon->meleeActive) return 1.0f;  // an off-hand attack
+    if (weapon->projectileCount > 1) return 0.2f;
+    return weapon->semiAuto ? 1.0f : 0.8f;
+}
 
 void QuillomarWeaponEffects::ImpactEffects(Collider* hitcol, const Vector3& hitPoint, bool NpcAttack, bool meleeAttack,
                                            const Vector3& rayNormal) {
     if (!hitcol) return;
+    if (const QuillomarPlayerWeapons* weapons = PlayerWeaponsComponent.get())
+        WeaponBehaviorComponent = weapons->CurrentWeaponBehaviorComponent;
     const SurfaceRow& row = SurfaceFor(hitcol->gameObject().tag);
     impactObj = this->*row.impact;
     rotateParticle = row.rotateParticles;

@@ -19,11 +19,15 @@ class Collider;
 class ParticleEmitter;
 class QuillomarCameraControl;
 class QuillomarFPSRigidBodyWalker;
+class QuillomarPlayerWeapons;
+class QuillomarWeaponBehavior;
 struct RaycastHit;
 
 class QuillomarWeaponEffects : public Component {
 public:
-    // --- references, found at start-up ---
+    // --- references, found at start-up; the current weapon is read again at every impact ---
+    Ref<QuillomarPlayerWeapons> PlayerWeaponsComponent;
+    Ref<QuillomarWeaponBehavior> WeaponBehaviorComponent;
     Ref<QuillomarFPSRigidBodyWalker> FPSWalkerComponent;
     Ref<QuillomarCameraControl> CameraControlComponent;
     Ref<GameObject> weaponObj;

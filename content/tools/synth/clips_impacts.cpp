@@ -129,6 +129,47 @@ Sound impact_gravel(Rng& rng) {
     return one_shot(std::move(out));
 }
 
+// Blade and blunt hits: heavier, lower and slower than a bullet's crack.
+
+Sound melee_wood(Rng& rng) {
+    Buf out = normalized(thud(0.18, 150.0, 80.0, 0.004, 0.05), 0.9);
+    const std::vector<Mode> plank{{190, 0.05, 1.0}, {430, 0.04, 0.8}, {880, 0.025, 0.5}, {1500, 0.015, 0.3}};
+    mix(out, normalized(strike(rng, detuned(rng, plank, 1.0, 0.05), 5000.0)), 0.0, 0.8);
+    Grains splinters{0.12, Curve({{0.0, 1800.0}, {0.12, 0.0}}), 1200.0, 5000.0, 2.5};
+    mix(out, normalized(grains(rng, splinters)), 0.004, 0.35);
+    return one_shot(room(out, 0.15, 0.35));
+}
+
+Sound melee_metal(Rng& rng) {
+    Buf out = crack(rng, 0.002, 1200.0);
+    gain(out, 0.4);
+    const double ratios[] = {1.0, 1.48, 2.03, 2.71, 3.56};
+    const double taus[] = {0.45, 0.35, 0.25, 0.16, 0.1};
+    const double amps[] = {1.0, 0.8, 0.6, 0.45, 0.3};
+    std::vector<Mode> bar;
+    for (int k = 0; k < 5; ++k) bar.push_back({420.0 * ratios[k], taus[k], amps[k]});
+    mix(out, normalized(strike(rng, detuned(rng, bar, 1.0, 0.02), 9000.0)), 0.0, 1.0);
+    mix(out, normalized(thud(0.1, 160.0, 110.0, 0.003, 0.03)), 0.0, 0.4);
+    return one_shot(room(out, 0.2, 0.4));
+}
+
+Sound melee_stone(Rng& rng) {
+    Buf out = normalized(thud(0.12, 170.0, 120.0, 0.003, 0.03), 0.8);
+    const std::vector<Mode> slab{{320, 0.02, 0.8}, {900, 0.015, 0.6}, {2100, 0.01, 0.4}};
+    mix(out, normalized(strike(rng, detuned(rng, slab, 1.0, 0.05), 8000.0)), 0.0, 0.7);
+    Grains grit{0.25, Curve({{0.0, 2500.0}, {0.25, 0.0}}), 1500.0, 6000.0, 3.0};
+    mix(out, normalized(grains(rng, grit)), 0.003, 0.4);  // grit scraped off the edge
+    return one_shot(room(out, 0.15, 0.35));
+}
+
+Sound melee_dirt(Rng& rng) {
+    Buf out = normalized(thud(0.2, 95.0, 50.0, 0.006, 0.06));
+    mix(out, normalized(noise_hit(rng, 0.15, 0.002, 0.05, 700.0)), 0.0, 0.6);
+    Grains crumbs{0.25, Curve({{0.0, 1200.0}, {0.25, 0.0}}), 400.0, 2500.0, 1.5};
+    mix(out, normalized(grains(rng, crumbs)), 0.01, 0.3);
+    return one_shot(std::move(out));
+}
+
 }  // namespace
 
 void add_impact_clips(std::vector<Clip>& out) {
@@ -142,6 +183,17 @@ void add_impact_clips(std::vector<Clip>& out) {
     out.push_back({"impact_sand", impact_sand});
     out.push_back({"impact_grass", impact_grass});
     out.push_back({"impact_gravel", impact_gravel});
+    // Second takes of the surfaces shot most, so a burst does not repeat one sound.
+    out.push_back({"impact_wood_2", impact_wood});
+    out.push_back({"impact_metal_2", impact_metal});
+    out.push_back({"impact_stone_2", impact_stone});
+    out.push_back({"impact_dirt_2", impact_dirt});
+    out.push_back({"impact_flesh_2", impact_flesh});
+    out.push_back({"impact_glass_2", impact_glass});
+    out.push_back({"melee_impact_wood", melee_wood});
+    out.push_back({"melee_impact_metal", melee_metal});
+    out.push_back({"melee_impact_stone", melee_stone});
+    out.push_back({"melee_impact_dirt", melee_dirt});
 }
 
 }  // namespace quill::synth

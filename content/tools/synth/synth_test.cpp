@@ -36,6 +36,8 @@ std::vector<std::string> expected_clips() {
         names.push_back(n);
     for (const char* s : {"wood", "metal", "stone", "dirt", "flesh", "glass", "water", "sand", "grass", "gravel"})
         names.push_back(std::string("impact_") + s);
+    for (const char* s : {"wood", "metal", "stone", "dirt", "flesh", "glass"}) names.push_back(std::string("impact_") + s + "_2");
+    for (const char* s : {"wood", "metal", "stone", "dirt"}) names.push_back(std::string("melee_impact_") + s);
     for (const char* n : {"shell_bounce_1", "shell_bounce_2", "shell_bounce_3", "explosion_1", "explosion_2",
                           "breath_heavy", "pain_1", "pain_2", "pain_3", "death", "heartbeat", "swim_stroke_1",
                           "swim_stroke_2", "gasp", "drown_gulp", "jump", "crouch_cloth", "scream_1", "scream_2",

@@ -8,7 +8,9 @@
 #include "engine/render/renderers.h"
 #include "game/weapons/fade_out_decals.h"
 #include "game/weapons/object_pool.h"
+#include "game/weapons/player_weapons.h"
 #include "game/weapons/surface_table.h"
+#include "game/weapons/weapon_behavior.h"
 #include "game/weapons/weapon_effects.h"
 #include "tests/game/player_state/player_rig_fixture.h"
 
@@ -164,12 +166,12 @@ TEST_F(WeaponEffectsTest, SurfaceTagChoosesImpactSoundAndMark) {
         const Vector3 v = first.particles().back().velocity;
         EXPECT_EQ(Dot(Normalized(v), hit.normal) > 0.999f, c.turned) << "velocity " << v.x << " " << v.y << " " << v.z;
         ASSERT_TRUE(effects().hitSound);
-        EXPECT_EQ(effects().hitSound.name, c.sound);
+        EXPECT_EQ(effects().hitSound.name.rfind(c.sound, 0), 0u) << effects().hitSound.name;
 
         AudioSource* played = pool().objRegistry[0].pooledObjs.empty() ? nullptr
                                   : LastHandedOut(0)->GetComponent<AudioSource>();
         ASSERT_NE(played, nullptr);
-        EXPECT_EQ(played->clip.name, c.sound);
+        EXPECT_EQ(played->clip.name, effects().hitSound.name);
         EXPECT_EQ(played->transform().position(), hit.point);
         EXPECT_FLOAT_EQ(played->spatialBlend, 1);
         EXPECT_FLOAT_EQ(played->minDistance, 3);
@@ -191,17 +193,51 @@ TEST_F(WeaponEffectsTest, SurfaceTagChoosesImpactSoundAndMark) {
 }
 
 TEST_F(WeaponEffectsTest, MeleeHitsLeaveTheirOwnMarksAndSounds) {
-    struct { const char* target; const char* mark; } cases[] = {
-        {"Target Stone", "MarkMeleeDirt"}, {"Target Wood", "MarkMeleeWood"}, {"Target Metal", "MarkMeleeMetal"},
-        {"Target Glass", "MarkGlass"}, {"Target Grass", "MarkMeleeDirt"}};
+    struct { const char* target; const char* mark; const char* sound; } cases[] = {
+        {"Target Stone", "MarkMeleeDirt", "melee_impact_stone"}, {"Target Wood", "MarkMeleeWood", "melee_impact_wood"},
+        {"Target Metal", "MarkMeleeMetal", "melee_impact_metal"}, {"Target Glass", "MarkGlass", "impact_glass"},
+        {"Target Grass", "MarkMeleeDirt", "melee_impact_dirt"}, {"Target Flesh", nullptr, "melee_hit"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
+        const int markBefore = effects().markObjID;
         Impact(Shoot(c.target), true);
-        EXPECT_EQ(effects().hitSound.name, std::string(c.target) == "Target Glass" ? "impact_glass" : "melee_hit");
+        EXPECT_EQ(effects().hitSound.name.rfind(c.sound, 0), 0u) << effects().hitSound.name;
+        if (!c.mark) {
+            EXPECT_EQ(effects().markObjID, markBefore) << "flesh has no mark list";
+            continue;
+        }
         const GameObject* root = LastHandedOut(effects().markObjID);
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(pool().objRegistry[size_t(effects().markObjID)].templateObj->name, c.mark);
         EXPECT_TRUE(root->activeSelf());
+    }
+}
+
+TEST_F(WeaponEffectsTest, ImpactVolumeFollowsTheWeaponInHand) {
+    QuillomarPlayerWeapons& weapons = *rig.t.Get<QuillomarPlayerWeapons>("Weapons");
+    auto weapon = [&](const char* name) {
+        Transform* t = rig.t.Find("Weapons")->transform().Find(name);
+        return t ? t->gameObject().GetComponent<QuillomarWeaponBehavior>() : nullptr;
+    };
+    struct { const char* weapon; bool npc; bool offhand; float volume; } cases[] = {
+        {"Pistol", false, false, 1.0f},   // semi-automatic
+        {"Rifle", false, false, 0.8f},    // automatic
+        {"Shotgun", false, false, 0.2f},  // pellets
+        {"Shotgun", false, true, 1.0f},   // its off-hand bash
+        {"Rifle", true, false, 1.0f},     // a character's shot
+    };
+    const RaycastHit hit = Shoot("Target Metal");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.weapon) + (c.npc ? " npc" : "") + (c.offhand ? " off-hand" : ""));
+        QuillomarWeaponBehavior* w = weapon(c.weapon);
+        ASSERT_NE(w, nullptr);
+        weapons.CurrentWeaponBehaviorComponent = w;
+        w->meleeActive = c.offhand;
+        effects().ImpactEffects(hit.collider, hit.point, c.npc, false, hit.normal);
+        w->meleeActive = false;
+        EXPECT_EQ(effects().WeaponBehaviorComponent.get(), w) << "the weapon is read again at each impact";
+        EXPECT_FLOAT_EQ(effects().hitVolumeAmt, c.volume);
+        EXPECT_FLOAT_EQ(LastHandedOut(0)->GetComponent<AudioSource>()->volume, c.volume);
     }
 }
 
