@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
 #include "engine/app/driver.h"
-#include "engine/app/summary.h"
+#include "engine/app/register_engine.h"
 #include "engine/app/startup.h"
+#include "engine/app/summary.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/core/log.h"
@@ -19,11 +21,6 @@
 
 namespace quill {
 namespace {
-
-FrameDriverFactory& DriverSlot() {
-    static FrameDriverFactory factory;
-    return factory;
-}
 
 const char* kUsage =
     "usage: quillomar [options]\n"
@@ -119,10 +116,8 @@ std::string DefaultContentDir() {
 
 }  // namespace
 
-void RegisterWindowDriver(FrameDriverFactory factory) { DriverSlot() = std::move(factory); }
-const FrameDriverFactory* WindowDriver() { return DriverSlot() ? &DriverSlot() : nullptr; }
-
 int RunApp(int argc, char** argv) {
+    RegisterEngine();
     AppOptions options;
     std::string error;
     if (!ParseOptions(argc, argv, options, error)) {
@@ -140,12 +135,7 @@ int RunApp(int argc, char** argv) {
 
     std::unique_ptr<FrameDriver> driver;
     if (!options.headless) {
-        const FrameDriverFactory* factory = WindowDriver();
-        if (!factory) {
-            std::fprintf(stderr, "quillomar: this build has no window; run with --headless\n");
-            return 1;
-        }
-        driver = (*factory)(world, options, error);
+        driver = OpenWindow(world, options, error);
         if (!driver) {
             std::fprintf(stderr, "quillomar: cannot open a window: %s\n", error.c_str());
             return 1;

@@ -2,6 +2,7 @@
 #include "engine/input/input.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "engine/assets/scene_loader.h"
 #include "engine/core/log.h"
@@ -92,7 +93,8 @@ void ScriptedInput::SetPointer(const PointerSample& p) {
 
 // --- Input ---------------------------------------------------------------------------
 
-Input::Input(World& world) : world_(world), script_(std::make_shared<ScriptedInput>()) { sources_.push_back(script_); }
+Input::Input(World& world)
+    : world_(world), config_(std::make_shared<Json>()), script_(std::make_shared<ScriptedInput>()) { sources_.push_back(script_); }
 
 static Input& Current() { return World::current().GetSystem<Input>(); }
 float Input::GetAxis(const std::string& name) { return Current().axis(name); }
@@ -142,7 +144,7 @@ bool Input::LoadConfigJson(const Json& doc, const std::string& label, std::strin
         axes[it.key()] = s;
     }
     for (auto it = doc["buttons"].begin(); it != doc["buttons"].end(); ++it) buttons[it.key()] = true;
-    config_ = doc;
+    *config_ = doc;
     axisSettings_ = std::move(axes);
     buttonNames_ = std::move(buttons);
     configured_ = true;

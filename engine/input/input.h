@@ -105,7 +105,7 @@ public:
     // Reads the names and bindings (content/input.json); false with error when broken.
     bool LoadConfig(const std::string& path, std::string& error);
     bool LoadConfigJson(const Json& doc, const std::string& label, std::string& error);
-    const Json& config() const { return config_; }
+    const Json& config() const { return *config_; }
     bool IsAxis(const std::string& name) const { return axisSettings_.count(name) > 0; }
     bool IsButton(const std::string& name) const;
     std::vector<std::string> AxisNames() const;
@@ -156,7 +156,7 @@ private:
     void Unknown(const std::string& kind, const std::string& name) const;
     void MarkConfigured();
     World& world_;
-    Json config_;
+    std::shared_ptr<Json> config_;
     std::map<std::string, AxisSettings> axisSettings_;
     std::map<std::string, bool> buttonNames_;
     std::vector<std::shared_ptr<InputSource>> sources_;

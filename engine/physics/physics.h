@@ -119,10 +119,11 @@ public:
     size_t colliderCount() const;
     size_t collisionObjectCount() const;
 
+    // Bullet's side, defined in the module's private bullet_state.h.
     struct Impl;
-    Impl& impl() { return *impl_; }
 
 private:
+    friend struct BulletStateOf;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -3,8 +3,8 @@
 #include "game/player/rigid_body_walker.h"
 
 #include "engine/anim/animator.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/audio/audio_source.h"
-#include "engine/assets/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
@@ -911,6 +911,5 @@ void QuillomarFPSRigidBodyWalker::OnCollisionExit(const Collision& collision) {
     lowpos = transform().position().y;
 }
 
-QUILL_COMPONENT(QuillomarFPSRigidBodyWalker);
 
 }  // namespace quill

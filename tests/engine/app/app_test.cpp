@@ -7,6 +7,7 @@
 #include "engine/app/app.h"
 #include "engine/input/input.h"
 #include "tests/support/test_world.h"
+#include "tests/support/test_component.h"
 
 namespace quill {
 namespace {
@@ -20,7 +21,7 @@ public:
         if (Input::GetButton("Forward")) transform().Translate(Vector3(speed * Time::deltaTime(), 0, 0));
     }
 };
-QUILL_COMPONENT(Drifter);
+QUILL_TEST_COMPONENT(Drifter);
 
 class AppRun : public ::testing::Test {
 protected:

@@ -39,7 +39,7 @@ protected:
         std::filesystem::remove_all(dir_);
         Screen::SetCursorLocked(false);
     }
-    std::unique_ptr<GameWindow> Open(TestWorld& t, AppOptions options = {}) {
+    std::unique_ptr<GameWindow> Open(TestWorld& t, WindowOptions options = {}) {
         options.contentDir = t.world.contentDir;
         std::string error;
         auto w = GameWindow::Create(t.world, options, error);
@@ -50,7 +50,7 @@ protected:
     std::unique_ptr<GameWindow> OpenTouch(TestWorld& t, const std::string& shot) {
         EXPECT_EQ(t.Load(R"([{"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera",
             "clearFlags": "solidColor", "backgroundColor": [0, 0, 0]}]}])"), "");
-        AppOptions o;
+        WindowOptions o;
         o.touch = true;
         o.screenshotPath = shot;
         o.screenshotFrame = 2;
@@ -92,7 +92,7 @@ TEST_F(WindowTest, RunsFramesAndWritesTheScreenshotThenQuits) {
         {"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera", "clearFlags": "solidColor",
           "backgroundColor": [1, 0, 0]}]}
     ])"), "");
-    AppOptions o;
+    WindowOptions o;
     o.screenshotPath = (dir_ / "shot.png").string();
     o.screenshotFrame = 3;
     o.frames = 3;
@@ -123,7 +123,7 @@ TEST_F(WindowTest, RunsFramesAndWritesTheScreenshotThenQuits) {
 
 TEST_F(WindowTest, KeepsRunningAfterTheScreenshotWhenMoreFramesAreAsked) {
     TestWorld t;
-    AppOptions o;
+    WindowOptions o;
     o.screenshotPath = (dir_ / "early.png").string();
     o.screenshotFrame = 1;
     o.frames = 5;

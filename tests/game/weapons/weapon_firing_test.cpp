@@ -7,6 +7,7 @@
 #include "engine/physics/rigidbody.h"
 #include "game/weapons/damage_receivers.h"
 #include "tests/game/weapons/weapon_rig_fixture.h"
+#include "tests/support/test_component.h"
 
 namespace quill {
 
@@ -42,7 +43,7 @@ public:
         taken += damage;
     }
 };
-QUILL_COMPONENT(TestDamageTaker);
+QUILL_TEST_COMPONENT(TestDamageTaker);
 
 namespace {
 
