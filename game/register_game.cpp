@@ -4,6 +4,7 @@
 
 #include "engine/app/register_engine.h"
 #include "engine/app/summary.h"
+#include "game/ads/register_ads.h"
 #include "game/npc/npc_summary.h"
 #include "game/npc/register_npc.h"
 #include "game/player/player_summary.h"
@@ -24,6 +25,7 @@ void RegisterGame() {
     RegisterWeapons();
     RegisterNpc();
     RegisterWorldObjects();
+    RegisterAds();
     DeclareExecutionOrder();
     AddSummaryProvider(WritePlayerSummary);
     AddSummaryProvider(WriteNpcSummary);

@@ -18,6 +18,7 @@
 #include "engine/app/summary.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/assets/scene_manager.h"
+#include "engine/core/foreground.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/world.h"
@@ -42,6 +43,7 @@ const char* kUsage =
     "  --touch             show the on-screen controls\n"
     "  --fullscreen        start in full screen\n"
     "  --size WxH          the window's size in pixels (default 1280x720)\n"
+    "  --ads MODE          the stand-in advertising: fill (default), nofill, fail or off\n"
     "  options take their value as the next word or after '=' (--frames=60)\n"
     "exit status: 0 success, 1 bad command line or no window, 2 content error\n";
 
@@ -90,6 +92,14 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
         else if (a == "--prefs") { if (!value(v)) return false; o.prefsPath = v; }
         else if (a == "--input") { if (!value(v)) return false; o.inputScript = v; }
         else if (a == "--screenshot") { if (!value(v)) return false; o.screenshotPath = v; }
+        else if (a == "--ads") {
+            if (!value(v)) return false;
+            o.ads = v;
+            if (o.ads != "fill" && o.ads != "nofill" && o.ads != "fail" && o.ads != "off") {
+                error = "--ads needs fill, nofill, fail or off, got '" + o.ads + "'";
+                return false;
+            }
+        }
         else if (a == "--headless") o.headless = true;
         else if (a == "--summary") o.summary = true;
         else if (a == "--touch") o.touch = true;
@@ -189,6 +199,7 @@ int RunApp(int argc, char** argv) {
             if (!driver->BeginFrame(world)) break;
             dt = driver->FrameTime();
             if (driver->Paused()) dt = 0;
+            SetInForeground(world, !driver->Paused());
         }
         world.Step(dt);
         ++frame;

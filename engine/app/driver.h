@@ -11,6 +11,7 @@ struct AppOptions : WindowOptions {
     std::string scene = "QuillomarMain";
     std::string prefsPath;
     std::string inputScript;
+    std::string ads = "fill";    // the stand-in advertising: fill, nofill, fail or off
     bool headless = false;
     bool summary = false;
     unsigned long long seed = 1;

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "engine/ads/ad_system.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/world.h"
@@ -30,6 +31,7 @@ bool StartWorld(World& world, const AppOptions& options, std::string& error) {
         input.script().SetSteps(std::move(steps));
     }
     if (!OpenGameStore(world, options.prefsPath, error)) return false;
+    if (!AdSystem::Of(world).Configure(options.ads, error)) return false;
     // A window opens the speakers; headless runs stay on the null path.
     if (!options.headless && AudioDevice::output() == AudioOutput::Null) AudioDevice::Open();
     // The navigation service exists from the start, so the first scene is baked on load.

@@ -11,7 +11,8 @@ namespace quill {
 
 class World;
 
-// Loads input.json and the input script, opens the store; false with error when broken.
+// Loads input.json and the input script, opens the store, chooses the advertising; false
+// with error when broken.
 bool StartWorld(World& world, const AppOptions& options, std::string& error);
 // Flushes the store and closes the sound device.
 void StopWorld(World& world);

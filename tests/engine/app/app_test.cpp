@@ -84,6 +84,7 @@ TEST_F(AppRun, ContentErrorsExitWithTwoAndNameTheProblem) {
         {{"--size", "2400x1080x2"}, 1, "--size needs WIDTHxHEIGHT"},
         {{"--size", "100x100"}, 1, "--size needs WIDTHxHEIGHT"},
         {{"--bogus"}, 1, "unknown option '--bogus'"},
+        {{"--ads", "loud"}, 1, "--ads needs fill, nofill, fail or off, got 'loud'"},
         {{"--screenshot", "shot.png"}, 1, "--screenshot needs a window"},
     };
     for (const Case& c : cases) {
