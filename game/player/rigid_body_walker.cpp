@@ -635,13 +635,16 @@ void QuillomarFPSRigidBodyWalker::CancelSprint() {
     const bool cancel = (sprintActive && (in->fireHold || aimingCancels)) || (zoomed && in->fireHold) ||
                         (forwardSprintOnly && ((inputY <= 0 && inputX != 0) || in->moveY <= 0 || inputY < 0)) ||
                         (jumping && jumpCancelsSprint) || swimming || climbing ||
-                        (weapon && weapon->meleeActive) || outOfStamina ||
-                        // A reload key press during a sprint reloads and ends the sprint.
-                        (sprintActive && in->reloadPress && !sprintReload && weapon && weapon->CheckForReload());
-    if (cancel) {
+                        (weapon && weapon->meleeActive) || outOfStamina;
+    // A reload key press during a sprint ends the sprint and then starts the reload, which a
+    // running sprint would have refused.
+    const bool reloadCancels =
+        !cancel && sprintActive && in->reloadPress && !sprintReload && weapon && weapon->CheckForReload();
+    if (cancel || reloadCancels) {
         cancelSprint = true;
         sprintActive = false;
     }
+    if (reloadCancels) weapon->CheckForReload();
     if (outOfStamina && !breathFxState && hub && hub->catchBreath && catchBreathSound) {
         PlayClip(hub->catchBreath);
         breathFxState = true;
