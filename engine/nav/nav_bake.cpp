@@ -232,16 +232,20 @@ std::string CheckNavData(const unsigned char* data, size_t size) {
     const size_t bvAt = section(sizeof(dtBVNode) * size_t(h.bvNodeCount));
     if (at != size) return "its size does not match its counts";
 
-    auto finite = [&](size_t offset, size_t count) {
+    // Inside the tile's bounds (with some slack), so Detour's squared distances stay finite.
+    auto inside = [&](size_t offset, size_t count) {
         for (size_t i = 0; i < count; ++i) {
-            float f;
-            std::memcpy(&f, data + offset + i * sizeof f, sizeof f);
-            if (!std::isfinite(f)) return false;
+            float v[3];
+            std::memcpy(v, data + offset + i * sizeof v, sizeof v);
+            for (int k = 0; k < 3; ++k) {
+                const float slack = 1 + 0.1f * (h.bmax[k] - h.bmin[k]);
+                if (!(v[k] >= h.bmin[k] - slack && v[k] <= h.bmax[k] + slack)) return false;
+            }
         }
         return true;
     };
-    if (!finite(vertsAt, 3 * size_t(h.vertCount)) || !finite(detailVertsAt, 3 * size_t(h.detailVertCount)))
-        return "a vertex is not a finite number";
+    if (!inside(vertsAt, size_t(h.vertCount)) || !inside(detailVertsAt, size_t(h.detailVertCount)))
+        return "a vertex lies outside the tile";
     for (int p = 0; p < h.polyCount; ++p) {
         dtPoly poly;
         std::memcpy(&poly, data + polysAt + size_t(p) * sizeof poly, sizeof poly);
@@ -256,6 +260,8 @@ std::string CheckNavData(const unsigned char* data, size_t size) {
         }
         dtPolyDetail detail;
         std::memcpy(&detail, data + detailMeshesAt + size_t(p) * sizeof detail, sizeof detail);
+        // Detour's closest-point search takes an edge of some detail triangle: there must be one.
+        if (detail.triCount == 0) return "the detail mesh of polygon " + std::to_string(p) + " has no triangles";
         if (size_t(detail.vertBase) + detail.vertCount > size_t(h.detailVertCount) ||
             size_t(detail.triBase) + detail.triCount > size_t(h.detailTriCount))
             return "the detail mesh of polygon " + std::to_string(p) + " runs past its data";
