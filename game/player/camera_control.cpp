@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
+#include "engine/render/camera.h"
 #include "game/player/input_control.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
@@ -41,8 +42,8 @@ void QuillomarCameraControl::Describe(Fields<QuillomarCameraControl>& f) {
      ("FPSPlayerComponent", &C::FPSPlayerComponent)("InputComponent", &C::InputComponent)
      ("CamAndWeapAnimsComponent", &C::CamAndWeapAnimsComponent)
      ("CameraAnglesAnim", &C::CameraAnglesAnim)("constantLooking", &C::constantLooking)
-     ("landState", &C::landState)("landStartTime", &C::landStartTime)("landTime", &C::landTime)
-     ("landAmt", &C::landAmt)("landValue", &C::landValue)("gunDown", &C::gunDown)
+     ("landState", &C::landState)("landStartTime", &C::landStartTime)("landTime", &C::landTime).above(0)
+     ("landAmt", &C::landAmt).min(0)("landValue", &C::landValue)("gunDown", &C::gunDown)
      ("allowThirdPerson", &C::allowThirdPerson)("allowFirstPerson", &C::allowFirstPerson)
      ("thirdPersonActive", &C::thirdPersonActive)("tpState", &C::tpState)("tpPressTime", &C::tpPressTime)
      ("tpPressState", &C::tpPressState)("rotating", &C::rotating)("idleRotating", &C::idleRotating)
@@ -61,12 +62,18 @@ void QuillomarCameraControl::Describe(Fields<QuillomarCameraControl>& f) {
      ("smoothedDistance", &C::smoothedDistance)("targetDistance", &C::targetDistance)
      ("currentDistance", &C::currentDistance)("direction", &C::direction)("camRotation", &C::camRotation)
      ("fpZoomHeadHeight", &C::fpZoomHeadHeight)("tpModeSwitchZoomDist", &C::tpModeSwitchZoomDist)
-     ("distanceVelocity", &C::distanceVelocity)("targetPos2", &C::targetPos2)("clipMask", &C::clipMask);
+     ("distanceVelocity", &C::distanceVelocity)("targetPos2", &C::targetPos2)("clipMask", &C::clipMask)
+     ("PlayerCharacterComponent", &C::PlayerCharacterComponent);
 }
 
 
 float QuillomarCameraControl::ClampAngle(float angle, float min, float max) {
     return QuillomarSmoothMouseLook::ClampAngle(angle, min, max);
+}
+
+QuillomarCameraControl* QuillomarCameraControl::OfMainCamera(World& world) {
+    Camera* cam = Camera::MainOf(world);
+    return cam ? cam->GetComponent<QuillomarCameraControl>() : nullptr;
 }
 
 void QuillomarCameraControl::Start() {
