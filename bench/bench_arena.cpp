@@ -23,6 +23,7 @@
 #include <functional>
 #include <sstream>
 
+#include "engine/assets/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/routine.h"
 #include "engine/core/world.h"
@@ -167,9 +168,6 @@ private:
     Rigidbody* body_ = nullptr;
     size_t corner_ = 0;
 };
-
-QUILL_COMPONENT(ArenaBot);
-QUILL_COMPONENT(ArenaWalker);
 
 using Boxes = std::vector<std::vector<float>>;
 
@@ -614,6 +612,8 @@ std::string DefaultArena() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    RegisterComponent<ArenaBot>();
+    RegisterComponent<ArenaWalker>();
     const std::vector<std::string> known = {"quillomar", "quillomar_lod", "crowdcol", "querysweep", "querycol"};
     std::vector<int> counts = {0, 10, 50, 200, 400};
     std::vector<std::string> variants = known;

@@ -86,7 +86,7 @@ struct Scenes {
             world.AttachToScene(o);
         }
         world.Step(0.02f);
-        bullet = &PhysicsWorld::Of(world).impl().dynamics;
+        bullet = &BulletStateOf::Get(PhysicsWorld::Of(world)).dynamics;
         queries = Queries(*bullet);
     }
 

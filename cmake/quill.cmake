@@ -1,11 +1,16 @@
 # Helpers shared by every target of our own.
 
-# Our own code builds warning-free.
+# Our own code builds warning-free; the presets and CI make warnings errors. A plain build
+# leaves them warnings: newer or older compilers find false ones at other optimisation levels.
+option(QUILL_WERROR "Treat warnings in our own code as errors" OFF)
 function(quill_target target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(QUILL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
-# The modules NAME... and everything they depend on.
+# The modules NAME... and everything they depend on, lowest last.
 function(quill_closure out)
   set(result)
   set(todo ${ARGN})
@@ -20,38 +25,58 @@ function(quill_closure out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# Components and asset loaders register themselves from static initialisers, so the
-# libraries a program runs scenes with are linked whole.
-#   quill_link_whole(TARGET module...)   ("game" means the game and every engine module)
-function(quill_link_whole target)
-  set(libs)
+# The start-up a program with these modules runs before any scene: each module's
+# registration ("game" registers the game and the whole engine). Writes a source that
+# defines quill::RegisterLinkedModules().
+function(quill_registration_source out target)
+  set(includes "")
+  set(calls "")
   set(mods ${ARGN})
   if("game" IN_LIST mods)
     list(REMOVE_ITEM mods game)
-    list(APPEND libs quill_game)
-    list(APPEND mods app)
+    string(APPEND includes "#include \"game/register_game.h\"\n")
+    string(APPEND calls "    RegisterGame();\n")
   endif()
   quill_closure(all ${mods})
+  list(REVERSE all)
   foreach(m ${all})
-    list(APPEND libs quill_${m})
+    get_property(fn GLOBAL PROPERTY QUILL_REGISTER_${m})
+    if(fn)
+      string(APPEND includes "#include \"engine/${m}/register_${m}.h\"\n")
+      string(APPEND calls "    ${fn}();\n")
+    endif()
   endforeach()
-  set(files)
-  foreach(l ${libs})
-    list(APPEND files "$<TARGET_FILE:${l}>")
-  endforeach()
-  target_link_libraries(${target} PRIVATE ${libs} quill_deps)
-  target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_registration.cpp)
+  file(CONFIGURE OUTPUT ${file} CONTENT
+"// Generated: the registration of the modules ${target} links.
+${includes}
+namespace quill {
+void RegisterLinkedModules() {
+${calls}}
+}  // namespace quill
+")
+  set(${out} ${file} PARENT_SCOPE)
 endfunction()
 
-# A GoogleTest executable run through CTest, linked with the given modules.
+# A GoogleTest executable run through CTest, linked with the given modules ("game" for the
+# game and the whole engine); its main registers them before the tests run.
 #   quill_test(NAME MODULES module... SOURCES file...)
 function(quill_test name)
   cmake_parse_arguments(T "" "" "MODULES;SOURCES" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  # The test support (TestWorld) loads scenes and reads input: those modules come too.
+  quill_registration_source(registration ${name} ${T_MODULES} assets input)
+  add_executable(${name} ${T_SOURCES} ${registration} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
   quill_target(${name})
-  quill_link_whole(${name} ${T_MODULES})
+  set(libs)
+  foreach(m ${T_MODULES})
+    if(m STREQUAL "game")
+      list(APPEND libs quill_game)
+    else()
+      list(APPEND libs quill_${m})
+    endif()
+  endforeach()
+  target_link_libraries(${name} PRIVATE ${libs} quill_test_support GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE quill_test_support GTest::gtest_main GTest::gmock)
   # Scenes name synthesised sounds: they must exist before any test runs.
   if(TARGET quill_sounds)
     add_dependencies(${name} quill_sounds)

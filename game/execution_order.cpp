@@ -1,12 +1,13 @@
 // The order in which the game's component classes run within each phase of the frame:
 // input is read first, then the hub, the walker, the weapons, the iron sights, and the
 // cameras follow last. Classes not listed run at 0, after these, in creation order.
-#include "engine/assets/registry.h"
+#include "game/register_game.h"
+
+#include "engine/core/component_type.h"
 
 namespace quill {
-namespace {
 
-const bool kExecutionOrderDeclared [[maybe_unused]] = [] {
+void DeclareExecutionOrder() {
     ComponentRegistry& registry = ComponentRegistry::Get();
     registry.SetExecutionOrder("QuillomarInputControl", -100);
     registry.SetExecutionOrder("QuillomarFPSPlayer", -90);
@@ -16,8 +17,6 @@ const bool kExecutionOrderDeclared [[maybe_unused]] = [] {
     registry.SetExecutionOrder("QuillomarIronsights", -50);
     registry.SetExecutionOrder("QuillomarSmoothMouseLook", -40);
     registry.SetExecutionOrder("QuillomarCameraControl", -30);
-    return true;
-}();
+}
 
-}  // namespace
 }  // namespace quill

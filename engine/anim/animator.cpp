@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/anim/anim_system.h"
-#include "engine/assets/registry.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -556,6 +556,5 @@ void Animator::FireEvents() {
     SendClipEvents(gameObject(), events_);
 }
 
-QUILL_COMPONENT(Animator);
 
 }  // namespace quill

@@ -1,7 +1,9 @@
 // Resolving tracks to transforms and component fields, blending and writing their values.
 #include "engine/anim/binding.h"
 
-#include "engine/assets/registry.h"
+#include <nlohmann/json.hpp>
+
+#include "engine/core/component_type.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 
@@ -159,18 +161,20 @@ void BindingSet::Write(size_t index, const Vector4& value) {
     }
     Component* c = b.component.get();
     if (!c) return;
+    if (!scratch_) scratch_ = std::make_shared<Json>();
+    Json& scratch = *scratch_;
     switch (b.value) {
-        case Binding::Value::Boolean: scratch_ = value.x > 0.5f; break;
-        case Binding::Value::Integer: scratch_ = RoundToInt(value.x); break;
-        case Binding::Value::Number: scratch_ = value.x; break;
+        case Binding::Value::Boolean: scratch = value.x > 0.5f; break;
+        case Binding::Value::Integer: scratch = RoundToInt(value.x); break;
+        case Binding::Value::Number: scratch = value.x; break;
         default:
-            if (!scratch_.is_array() || scratch_.size() != size_t(b.width)) scratch_ = Json::array();
-            while (scratch_.size() < size_t(b.width)) scratch_.push_back(0.0f);
-            for (int i = 0; i < b.width; ++i) scratch_[size_t(i)] = value[i];
+            if (!scratch.is_array() || scratch.size() != size_t(b.width)) scratch = Json::array();
+            while (scratch.size() < size_t(b.width)) scratch.push_back(0.0f);
+            for (int i = 0; i < b.width; ++i) scratch[size_t(i)] = value[i];
             break;
     }
     LoadContext ctx;
-    if (!b.field->load(c, scratch_, ctx)) {
+    if (!b.field->load(c, scratch, ctx)) {
         b.broken = true;
         Log::Once(LogLevel::Error, "animating " + c->type().name + "." + b.field->name + " on '" +
                                        c->gameObject().path() + "' failed: " + ctx.error);

@@ -52,7 +52,7 @@ private:
     int Add(Key key, Binding binding);
     std::map<Key, int> index_;
     std::vector<Binding> bindings_;
-    Json scratch_ = Json::array();
+    std::shared_ptr<Json> scratch_;  // reused by Write, so writing a field allocates once
 };
 
 }  // namespace quill

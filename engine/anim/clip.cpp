@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace quill {
@@ -295,10 +296,6 @@ std::shared_ptr<const AnimationClip> AnimationClip::Load(const std::string& name
     std::string path, text;
     if (!ReadAnimFile(name, "clip", contentDir, path, text, error)) return nullptr;
     return Parse(text, path, name, error);
-}
-
-namespace {
-const bool registered [[maybe_unused]] = (AssetLibrary::RegisterLoader<AnimationClip>(&AnimationClip::Load), true);
 }
 
 void SendClipEvent(GameObject& target, const ClipEvent& event, const AnimationClip& clip) {

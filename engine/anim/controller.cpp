@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 
 namespace quill {
 
@@ -275,11 +276,6 @@ std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::st
     std::string path, text;
     if (!ReadAnimFile(name, "controller", contentDir, path, text, error)) return nullptr;
     return Parse(text, path, name, contentDir, error);
-}
-
-namespace {
-const bool registered [[maybe_unused]] =
-    (AssetLibrary::RegisterLoader<AnimatorController>(&AnimatorController::Load), true);
 }
 
 }  // namespace quill

@@ -1,7 +1,7 @@
 // Bone lookup: the listed transform or the descendant with the bone's conventional name.
 #include "engine/anim/humanoid.h"
 
-#include "engine/assets/registry.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/core/game_object.h"
 
 namespace quill {
@@ -50,6 +50,5 @@ std::array<Transform*, size_t(HumanBone::Count)> HumanoidBones::ResolveAll() con
     return out;
 }
 
-QUILL_COMPONENT(HumanoidBones);
 
 }  // namespace quill

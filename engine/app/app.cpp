@@ -5,25 +5,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
 #include "engine/app/driver.h"
-#include "engine/app/summary.h"
+#include "engine/app/register_engine.h"
 #include "engine/app/startup.h"
+#include "engine/app/summary.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/assets/scene_manager.h"
+#include "engine/core/foreground.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 
 namespace quill {
 namespace {
-
-FrameDriverFactory& DriverSlot() {
-    static FrameDriverFactory factory;
-    return factory;
-}
 
 const char* kUsage =
     "usage: quillomar [options]\n"
@@ -41,6 +39,7 @@ const char* kUsage =
     "  --touch             show the on-screen controls\n"
     "  --fullscreen        start in full screen\n"
     "  --size WxH          the window's size in pixels (default 1280x720)\n"
+    "  --ads MODE          the stand-in advertising: fill (default), nofill, fail or off\n"
     "exit status: 0 success, 1 bad command line or no window, 2 content error\n";
 
 bool ParseLong(const char* s, long& out) {
@@ -67,6 +66,14 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
         else if (a == "--prefs") { if (!value(v)) return false; o.prefsPath = v; }
         else if (a == "--input") { if (!value(v)) return false; o.inputScript = v; }
         else if (a == "--screenshot") { if (!value(v)) return false; o.screenshotPath = v; }
+        else if (a == "--ads") {
+            if (!value(v)) return false;
+            o.ads = v;
+            if (o.ads != "fill" && o.ads != "nofill" && o.ads != "fail" && o.ads != "off") {
+                error = "--ads needs fill, nofill, fail or off, got '" + o.ads + "'";
+                return false;
+            }
+        }
         else if (a == "--headless") o.headless = true;
         else if (a == "--summary") o.summary = true;
         else if (a == "--touch") o.touch = true;
@@ -119,10 +126,8 @@ std::string DefaultContentDir() {
 
 }  // namespace
 
-void RegisterWindowDriver(FrameDriverFactory factory) { DriverSlot() = std::move(factory); }
-const FrameDriverFactory* WindowDriver() { return DriverSlot() ? &DriverSlot() : nullptr; }
-
 int RunApp(int argc, char** argv) {
+    RegisterEngine();
     AppOptions options;
     std::string error;
     if (!ParseOptions(argc, argv, options, error)) {
@@ -140,12 +145,7 @@ int RunApp(int argc, char** argv) {
 
     std::unique_ptr<FrameDriver> driver;
     if (!options.headless) {
-        const FrameDriverFactory* factory = WindowDriver();
-        if (!factory) {
-            std::fprintf(stderr, "quillomar: this build has no window; run with --headless\n");
-            return 1;
-        }
-        driver = (*factory)(world, options, error);
+        driver = OpenWindow(world, options, error);
         if (!driver) {
             std::fprintf(stderr, "quillomar: cannot open a window: %s\n", error.c_str());
             return 1;
@@ -165,6 +165,7 @@ int RunApp(int argc, char** argv) {
             if (!driver->BeginFrame(world)) break;
             dt = driver->FrameTime();
             if (driver->Paused()) dt = 0;
+            SetInForeground(world, !driver->Paused());
         }
         world.Step(dt);
         ++frame;

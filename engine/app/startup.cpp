@@ -1,32 +1,18 @@
 // Per-world set-up shared by the game, the tests and the benchmarks.
 #include "engine/app/startup.h"
 
+#include <nlohmann/json.hpp>
 #include <vector>
 
+#include "engine/ads/ad_system.h"
 #include "engine/assets/scene_loader.h"
+#include "engine/audio/audio_device.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/nav/nav_system.h"
+#include "engine/prefs/game_prefs.h"
 
 namespace quill {
-namespace {
-std::vector<StartupStep>& Steps() {
-    static std::vector<StartupStep> steps;
-    return steps;
-}
-std::vector<ShutdownStep>& Shutdowns() {
-    static std::vector<ShutdownStep> steps;
-    return steps;
-}
-
-class QuitFlag : public WorldSystem {
-public:
-    explicit QuitFlag(World&) {}
-    bool requested = false;
-};
-}  // namespace
-
-void AddStartupStep(StartupStep step) { Steps().push_back(std::move(step)); }
-void AddShutdownStep(ShutdownStep step) { Shutdowns().push_back(std::move(step)); }
 
 bool StartWorld(World& world, const AppOptions& options, std::string& error) {
     Input& input = world.GetSystem<Input>();
@@ -44,19 +30,18 @@ bool StartWorld(World& world, const AppOptions& options, std::string& error) {
             return false;
         input.script().SetSteps(std::move(steps));
     }
-    for (const StartupStep& step : Steps())
-        if (!step(world, options, error)) return false;
+    if (!OpenGameStore(world, options.prefsPath, error)) return false;
+    if (!AdSystem::Of(world).Configure(options.ads, error)) return false;
+    // A window opens the speakers; headless runs stay on the null path.
+    if (!options.headless && AudioDevice::output() == AudioOutput::Null) AudioDevice::Open();
+    // The navigation service exists from the start, so the first scene is baked on load.
+    world.GetSystem<NavSystem>();
     return true;
 }
 
 void StopWorld(World& world) {
-    for (const ShutdownStep& step : Shutdowns()) step(world);
-}
-
-void RequestQuit(World& world) { world.GetSystem<QuitFlag>().requested = true; }
-bool QuitRequested(World& world) {
-    const QuitFlag* q = world.FindSystem<QuitFlag>();
-    return q && q->requested;
+    FlushGameStore(world);
+    AudioDevice::Close();
 }
 
 }  // namespace quill

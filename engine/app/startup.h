@@ -1,29 +1,20 @@
-// Setting a world up for play: input configuration and script, the store, and the
-// hooks that modules add (audio device, quit requests).
+// Setting a world up for play: the input configuration and script, the store, the sound
+// device and the navigation service, each module called in turn.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "engine/app/driver.h"
+#include "engine/core/quit.h"
 
 namespace quill {
 
 class World;
 
-// Loads input.json and the input script, opens the store; false with error when broken.
+// Loads input.json and the input script, opens the store, chooses the advertising; false
+// with error when broken.
 bool StartWorld(World& world, const AppOptions& options, std::string& error);
-// Flushes the store.
+// Flushes the store and closes the sound device.
 void StopWorld(World& world);
-
-// Modules that need set-up per world (audio, the store) register a step here.
-using StartupStep = std::function<bool(World& world, const AppOptions& options, std::string& error)>;
-void AddStartupStep(StartupStep step);
-using ShutdownStep = std::function<void(World& world)>;
-void AddShutdownStep(ShutdownStep step);
-
-// Game code asks the application to end (the quit button).
-void RequestQuit(World& world);
-bool QuitRequested(World& world);
 
 }  // namespace quill

@@ -2,9 +2,14 @@
 #include "engine/app/summary.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <vector>
 
+#include "engine/assets/field_codecs.h"
+#include "engine/audio/audio_device.h"
 #include "engine/core/world.h"
+#include "engine/prefs/game_prefs.h"
+#include "engine/render/render_scene.h"
 
 namespace quill {
 namespace {
@@ -51,6 +56,9 @@ Json BuildSummary(World& world, const std::string& scene, long frames) {
               {"time", world.time.time},
               {"objects", world.objects().size()},
               {"hash", hash}};
+    WriteStoreSummary(world, s);
+    WriteAudioSummary(world, s);
+    WriteRenderSummary(world, s);
     for (const SummaryProvider& p : Providers()) p(world, s);
     return s;
 }

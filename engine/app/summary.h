@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/assets/fields.h"
+#include "engine/core/component_type.h"
 
 namespace quill {
 
@@ -15,7 +15,8 @@ class World;
 // fields, in scene order.
 uint64_t StateHash(const World& world);
 
-// Later modules and the game add fields ("player", "npcs", "store") to the summary.
+// The engine writes "scene", "frames", "time", "objects", "hash", "store", "audio" and
+// "render"; the game adds its own fields ("player", "npcs") at start-up.
 using SummaryProvider = std::function<void(World& world, Json& summary)>;
 void AddSummaryProvider(SummaryProvider provider);
 Json BuildSummary(World& world, const std::string& scene, long frames);

@@ -47,18 +47,4 @@ struct Asset {
     explicit operator bool() const { return ptr != nullptr; }
 };
 
-template <class T> struct FieldCodec<Asset<T>> {
-    static bool Load(Asset<T>& out, const Json& v, LoadContext& ctx) {
-        if (v.is_null()) { out = {}; return true; }
-        if (!v.is_string()) return ctx.Fail("expected an asset name, got " + v.dump());
-        std::string error;
-        out.name = v.get<std::string>();
-        out.ptr = AssetLibrary::Load<T>(out.name, ctx.contentDir, error);
-        if (!out.ptr) return ctx.Fail(error.empty() ? "cannot load asset '" + out.name + "'" : error);
-        return true;
-    }
-    static Json Save(const Asset<T>& a) { return a.ptr ? Json(a.name) : Json(nullptr); }
-    static void Clone(Asset<T>& d, const Asset<T>& s, const CloneContext&) { d = s; }
-};
-
 }  // namespace quill

@@ -1,8 +1,10 @@
 // Loading and saving listed fields, and the error locations they report.
-#include "engine/assets/fields.h"
+#include "engine/assets/field_codecs.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include "engine/core/log.h"
 
 namespace quill {
 
@@ -19,6 +21,31 @@ bool LoadContext::Fail(const std::string& what) {
     return false;
 }
 
+namespace {
+// A number (or each number of a list) against the field's limits.
+bool CheckRange(const FieldRange& range, const Json& v, LoadContext& ctx) {
+    if (!range.limited()) return true;
+    if (v.is_array()) {
+        for (const Json& e : v)
+            if (!CheckRange(range, e, ctx)) return false;
+        return true;
+    }
+    if (!v.is_number()) return true;
+    const double d = v.get<double>();
+    if (d >= range.min && d <= range.max) return true;
+    std::string limits;
+    if (range.min > -1e300 && range.max < 1e300) limits = FormatNumber(float(range.min)) + ".." + FormatNumber(float(range.max));
+    else if (range.min > -1e300) limits = ">= " + FormatNumber(float(range.min));
+    else limits = "<= " + FormatNumber(float(range.max));
+    const std::string what = v.dump() + " is outside the field's limits (" + limits + ")";
+    if (range.soft) {
+        Log::Warning(ctx.Location() + ": " + what);
+        return true;
+    }
+    return ctx.Fail(what);
+}
+}  // namespace
+
 bool LoadFields(const std::vector<FieldInfo>& fields, void* owner, const Json& object, LoadContext& ctx,
                 std::span<const char* const> reserved) {
     if (!object.is_object()) return ctx.Fail("expected an object, got " + object.dump());
@@ -29,7 +56,7 @@ bool LoadFields(const std::vector<FieldInfo>& fields, void* owner, const Json& o
         ctx.field = prefix.empty() ? key : prefix + "." + key;
         auto f = std::find_if(fields.begin(), fields.end(), [&](const FieldInfo& fi) { return fi.name == key; });
         if (f == fields.end()) return ctx.Fail("unknown field");
-        if (!f->load(owner, it.value(), ctx)) return false;
+        if (!f->load(owner, it.value(), ctx) || !CheckRange(f->range, it.value(), ctx)) return false;
     }
     ctx.field = prefix;
     return true;

@@ -1,56 +1,18 @@
-// The component registry: every component type by name, with its factory, its listed
-// fields and operations, and its place in the frame's execution order.
+// Registering a component type with its listed fields and operations. Include this only
+// in the files that register types (each module's register_<module>.cpp, the game's
+// registration, tests' probes): it brings in the field codecs and the JSON library.
 #pragma once
 
-#include <map>
-#include <memory>
 #include <string>
-#include <typeindex>
-#include <vector>
 
-#include "engine/assets/fields.h"
+#include "engine/assets/field_codecs.h"
+#include "engine/core/component_type.h"
 
 namespace quill {
 
-struct ComponentType {
-    std::string name;
-    std::type_index typeId = typeid(void);
-    std::function<std::unique_ptr<Component>()> create;
-    std::vector<FieldInfo> fields;
-    std::vector<OperationInfo> operations;
-    // Which per-phase callbacks the type overrides, so the world only calls those.
-    bool hasUpdate = false, hasLateUpdate = false, hasFixedUpdate = false;
-
-    const FieldInfo* Field(const std::string& n) const;
-    const OperationInfo* Operation(const std::string& n) const;
-};
-
-class ComponentRegistry {
-public:
-    static ComponentRegistry& Get();
-
-    template <class T> const ComponentType& Register(const std::string& name);
-    // The registered type of T, registering it under its C++ name when nobody did.
-    template <class T> const ComponentType& Ensure();
-
-    const ComponentType* Find(const std::string& name) const;
-    const ComponentType* Find(std::type_index type) const;
-    std::vector<const ComponentType*> All() const;
-
-    // The order in which component classes run within each phase, declared once by the
-    // game: lower runs first; classes not listed run at 0, in creation order.
-    void SetExecutionOrder(const std::string& typeName, int order) { order_[typeName] = order; }
-    int ExecutionOrder(const ComponentType& type) const;
-
-private:
-    const ComponentType& Add(std::unique_ptr<ComponentType> type);
-    std::map<std::string, std::unique_ptr<ComponentType>> byName_;
-    std::map<std::type_index, ComponentType*> byType_;
-    std::map<std::string, int> order_;
-};
-
 template <class T> const ComponentType& ComponentRegistry::Register(const std::string& name) {
     static_assert(std::is_base_of_v<Component, T>);
+    if (const ComponentType* known = Find(typeid(T))) return *known;
     auto type = std::make_unique<ComponentType>();
     type->name = name;
     type->typeId = typeid(T);
@@ -68,14 +30,9 @@ template <class T> const ComponentType& ComponentRegistry::Register(const std::s
     return Add(std::move(type));
 }
 
-template <class T> const ComponentType& ComponentRegistry::Ensure() {
-    if (const ComponentType* t = Find(typeid(T))) return *t;
-    return Register<T>(ComponentTypeName(typeid(T)));
+// Registers T under its class name.
+template <class T> const ComponentType& RegisterComponent() {
+    return ComponentRegistry::Get().Register<T>(ComponentTypeName(typeid(T)));
 }
 
 }  // namespace quill
-
-// Registers a component type under its class name, from a static initialiser.
-#define QUILL_COMPONENT(Type) \
-    static const bool quill_registered_##Type [[maybe_unused]] = \
-        (::quill::ComponentRegistry::Get().Register<Type>(#Type), true)

@@ -5,7 +5,7 @@
 #include <map>
 #include <sstream>
 
-#include "engine/assets/registry.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/core/log.h"
 
 namespace quill {

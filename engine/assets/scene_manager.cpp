@@ -1,7 +1,7 @@
 // Switching scenes: the new one is read completely before the old one goes.
 #include "engine/assets/scene_manager.h"
 
-#include "engine/assets/registry.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/core/log.h"
 
@@ -34,6 +34,5 @@ void SceneLink::Describe(Fields<SceneLink>& f) {
 
 void SceneLink::Load() { world().GetSystem<SceneManager>().RequestLoad(scene); }
 
-QUILL_COMPONENT(SceneLink);
 
 }  // namespace quill

@@ -181,11 +181,4 @@ std::shared_ptr<const AudioClip> LoadAudioClip(const std::string& name, const st
     return nullptr;
 }
 
-namespace {
-const bool registered [[maybe_unused]] = [] {
-    AssetLibrary::RegisterLoader<AudioClip>(LoadAudioClip);
-    return true;
-}();
-}  // namespace
-
 }  // namespace quill

@@ -14,8 +14,8 @@
 #include <map>
 #include <string>
 
-#include "engine/app/startup.h"
-#include "engine/app/summary.h"
+#include <nlohmann/json.hpp>
+
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
@@ -298,26 +298,15 @@ uint32_t AudioDevice::Buffer(const std::shared_ptr<const AudioClip>& clip) {
     return name;
 }
 
-namespace {
-// The game opens the speakers when it has a window; headless runs stay on the null path.
-const bool registered [[maybe_unused]] = [] {
-    AddStartupStep([](World&, const AppOptions& options, std::string&) {
-        if (!options.headless && AudioDevice::output() == AudioOutput::Null) AudioDevice::Open();
-        return true;
-    });
-    AddShutdownStep([](World&) { AudioDevice::Close(); });
-    // The summary is written after the shutdown steps: it reports the output the run had.
-    AddSummaryProvider([](World& world, Json& summary) {
-        static const char* names[] = {"null", "speakers", "loopback"};
-        Json audio = {{"output", names[int(S().played)]}};
-        if (const AudioSystem* system = world.FindSystem<AudioSystem>()) {
-            audio["started"] = system->startedCount();
-            audio["voices"] = system->voiceCount();
-        }
-        summary["audio"] = audio;
-    });
-    return true;
-}();
-}  // namespace
+// Written after the device closed: it reports the output the run had.
+void WriteAudioSummary(World& world, Json& summary) {
+    static const char* names[] = {"null", "speakers", "loopback"};
+    Json audio = {{"output", names[int(S().played)]}};
+    if (const AudioSystem* system = world.FindSystem<AudioSystem>()) {
+        audio["started"] = system->startedCount();
+        audio["voices"] = system->voiceCount();
+    }
+    summary["audio"] = audio;
+}
 
 }  // namespace quill

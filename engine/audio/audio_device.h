@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <vector>
 
 namespace quill {
 
 class AudioClip;
+class World;
 
 enum class AudioOutput {
     Null,      // nothing mixes; sources still keep time on the game clock
@@ -53,5 +55,8 @@ public:
     // Whether sources can be widened towards 2D (a spread radius).
     static bool hasSourceRadius();
 };
+
+// "audio": the output the run had, sounds started and voices in use.
+void WriteAudioSummary(World& world, nlohmann::json& summary);
 
 }  // namespace quill

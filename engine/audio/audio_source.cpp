@@ -1,6 +1,7 @@
 // AudioSource, AudioListener and the audio clock: thin fronts over the world's audio system.
 #include "engine/audio/audio_source.h"
 
+#include "engine/assets/field_codecs.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/game_object.h"
@@ -111,7 +112,5 @@ void AudioListener::OnDisable() {
 double AudioSettings::dspTime() { return AudioSystem::Of(World::current()).dspTime(); }
 int AudioSettings::outputSampleRate() { return AudioDevice::frequency(); }
 
-QUILL_COMPONENT(AudioSource);
-QUILL_COMPONENT(AudioListener);
 
 }  // namespace quill

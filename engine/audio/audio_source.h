@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/assets/asset.h"
-#include "engine/assets/registry.h"
+#include "engine/assets/fields.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/component.h"
 

@@ -1,7 +1,7 @@
 // Game objects: activation, layers, component attachment and messages by name.
 #include "engine/core/game_object.h"
 
-#include "engine/assets/registry.h"
+#include "engine/core/component_type.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 

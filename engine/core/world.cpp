@@ -130,6 +130,15 @@ Component* World::AddComponent(GameObject& object, const ComponentType& type) {
     return raw;
 }
 
+Component* World::AddComponent(GameObject& object, std::type_index type) {
+    const ComponentType* known = ComponentRegistry::Get().Find(type);
+    if (!known) {
+        Log::Error("AddComponent: " + ComponentTypeName(type) + " is not a registered component type");
+        return nullptr;
+    }
+    return AddComponent(object, *known);
+}
+
 void World::Register(Component& c) {
     const ComponentType& t = *c.type_;
     if (t.hasUpdate) pendingPhase_[kUpdate].push_back(&c);

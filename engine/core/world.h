@@ -9,7 +9,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "engine/assets/registry.h"
+#include "engine/core/component_type.h"
 #include "engine/core/game_object.h"
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
@@ -95,6 +95,8 @@ public:
     void DiscardDetached(GameObject* root);
     void MarkPrototype(GameObject* root);
     Component* AddComponent(GameObject& object, const ComponentType& type);
+    // Null, with an error logged, when the type was never registered.
+    Component* AddComponent(GameObject& object, std::type_index type);
     CloneContext CloneTree(const GameObject& original, Transform* parent, GameObject*& copy);
 
     // Routines and invocations (Component forwards here).
@@ -206,8 +208,9 @@ template <class T> T* World::FindObjectOfType(bool includeInactive) const {
     return nullptr;
 }
 
+// T must have been registered (the module's or the game's registration lists it).
 template <class T> T* GameObject::AddComponent() {
-    return static_cast<T*>(world_->AddComponent(*this, ComponentRegistry::Get().Ensure<T>()));
+    return static_cast<T*>(world_->AddComponent(*this, typeid(T)));
 }
 
 }  // namespace quill

@@ -2,6 +2,7 @@
 #include "engine/input/input.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "engine/assets/scene_loader.h"
 #include "engine/core/log.h"
@@ -51,6 +52,10 @@ bool ScriptedInput::Parse(const Json& doc, const std::string& label, std::vector
                     if (!a.value().is_number()) return fail(i, "axis '" + a.key() + "' needs a number");
                     step.axes[a.key()] = a.value().get<float>();
                 }
+            } else if (k == "mouse") {
+                if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_boolean())
+                    return fail(i, "\"mouse\" is [x, y, down]: pixels from the top left and whether the button is down");
+                step.mouse = PointerSample{0, Vector2(v[0].get<float>(), v[1].get<float>()), v[2].get<bool>()};
             } else {
                 return fail(i, "unknown key '" + k + "'");
             }
@@ -72,6 +77,7 @@ void ScriptedInput::Poll(InputFrame& frame, const TimeState& time) {
         for (const auto& n : s.release) held_.erase(n);
         for (const auto& n : s.press) pressed_.push_back(n);
         for (const auto& [n, v] : s.axes) axes_[n] = v;
+        if (s.mouse) SetPointer(*s.mouse);
         ++next_;
     }
     for (const auto& [n, h] : held_) frame.Hold(n);
@@ -92,7 +98,8 @@ void ScriptedInput::SetPointer(const PointerSample& p) {
 
 // --- Input ---------------------------------------------------------------------------
 
-Input::Input(World& world) : world_(world), script_(std::make_shared<ScriptedInput>()) { sources_.push_back(script_); }
+Input::Input(World& world)
+    : world_(world), config_(std::make_shared<Json>()), script_(std::make_shared<ScriptedInput>()) { sources_.push_back(script_); }
 
 static Input& Current() { return World::current().GetSystem<Input>(); }
 float Input::GetAxis(const std::string& name) { return Current().axis(name); }
@@ -142,7 +149,7 @@ bool Input::LoadConfigJson(const Json& doc, const std::string& label, std::strin
         axes[it.key()] = s;
     }
     for (auto it = doc["buttons"].begin(); it != doc["buttons"].end(); ++it) buttons[it.key()] = true;
-    config_ = doc;
+    *config_ = doc;
     axisSettings_ = std::move(axes);
     buttonNames_ = std::move(buttons);
     configured_ = true;
@@ -212,6 +219,10 @@ void Input::BeforeUpdate() {
     previous_ = std::move(frame_);
     frame_ = {};
     for (const auto& s : sources_) s->Poll(frame_, world_.time);
+    if (blocked_) {
+        frame_.buttons.clear();
+        frame_.axes.clear();
+    }
     // Only what the sources hold is looked up by name; every other control reads released.
     for (ButtonState& b : buttons_) {
         b.wasHeld = b.held;

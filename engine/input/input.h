@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,8 @@ struct AxisSettings {
 // { "steps": [ { "frame": 10, "hold": ["Jump"], "release": ["Fire"], "press": ["Use"],
 //                "axes": { "Vertical": 1 } }, { "time": 2.5, ... } ] }
 // "frame" counts frames from 1; "time" is seconds of unscaled time. "press" holds a
-// button for one frame. Axes keep their value until a later step changes them.
+// button for one frame. Axes keep their value until a later step changes them, and so does
+// "mouse": [x, y, down], the mouse in pixels from the top left with its button.
 class ScriptedInput : public InputSource {
 public:
     struct Step {
@@ -56,6 +58,7 @@ public:
         double time = -1;
         std::vector<std::string> hold, release, press;
         std::map<std::string, float> axes;
+        std::optional<PointerSample> mouse;
     };
 
     static bool Parse(const Json& doc, const std::string& label, std::vector<Step>& steps, std::string& error);
@@ -105,7 +108,7 @@ public:
     // Reads the names and bindings (content/input.json); false with error when broken.
     bool LoadConfig(const std::string& path, std::string& error);
     bool LoadConfigJson(const Json& doc, const std::string& label, std::string& error);
-    const Json& config() const { return config_; }
+    const Json& config() const { return *config_; }
     bool IsAxis(const std::string& name) const { return axisSettings_.count(name) > 0; }
     bool IsButton(const std::string& name) const;
     std::vector<std::string> AxisNames() const;
@@ -136,6 +139,11 @@ public:
     bool pointerPressed(int id) const;
     bool pointerReleased(int id) const;
 
+    // While blocked (an overlay covers the game), every named button reads released and
+    // every axis 0 from the next frame on; pointers still reach the UI.
+    void SetControlsBlocked(bool blocked) { blocked_ = blocked; }
+    bool controlsBlocked() const { return blocked_; }
+
     void BeforeUpdate() override;
     int Priority() const override { return -1000; }  // input is read first
 
@@ -156,7 +164,7 @@ private:
     void Unknown(const std::string& kind, const std::string& name) const;
     void MarkConfigured();
     World& world_;
-    Json config_;
+    std::shared_ptr<Json> config_;
     std::map<std::string, AxisSettings> axisSettings_;
     std::map<std::string, bool> buttonNames_;
     std::vector<std::shared_ptr<InputSource>> sources_;
@@ -166,6 +174,7 @@ private:
     std::vector<AxisState> axes_;
     std::vector<ButtonState> buttons_;
     bool configured_ = false;
+    bool blocked_ = false;
 };
 
 }  // namespace quill

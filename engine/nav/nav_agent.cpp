@@ -3,7 +3,6 @@
 
 #include <DetourCrowd.h>
 
-#include "engine/assets/registry.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_system.h"
@@ -102,6 +101,5 @@ void NavMeshAgent::ResetPath() {
     if (system_) system_->ResetPath(*this);
 }
 
-QUILL_COMPONENT(NavMeshAgent);
 
 }  // namespace quill

@@ -38,11 +38,8 @@ void DrawNavDebug(World& world, const OverlayContext& ctx) {
     }
 }
 
-const bool kRegistered = [] {
-    AddOverlayDrawer(900, DrawNavDebug);
-    return true;
-}();
-
 }  // namespace
+
+void RegisterNavDebugView() { AddOverlayDrawer(900, DrawNavDebug); }
 
 }  // namespace quill

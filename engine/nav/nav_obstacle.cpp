@@ -1,7 +1,6 @@
 // Door obstacles and bake surfaces.
 #include "engine/nav/nav_obstacle.h"
 
-#include "engine/assets/registry.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_system.h"
@@ -18,7 +17,5 @@ void NavMeshObstacle::OnDisable() {
     if (NavSystem* nav = world().FindSystem<NavSystem>()) nav->ObstacleChanged(*this, false);
 }
 
-QUILL_COMPONENT(NavMeshObstacle);
-QUILL_COMPONENT(NavMeshSurface);
 
 }  // namespace quill

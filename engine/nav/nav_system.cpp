@@ -10,7 +10,7 @@
 #include <cfloat>
 #include <chrono>
 
-#include "engine/app/startup.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -43,7 +43,9 @@ void FillFilter(dtQueryFilter& f, int areaMask) {
 
 Vector3 Feet(const NavMeshAgent& a) { return a.transform().position() - vec3::up * a.baseOffset; }
 
-const bool kRegistered = [] {
+}  // namespace
+
+void RegisterNavSettings() {
     SceneSettings::Register("nav", [](World& world, const Json& v, LoadContext& ctx, std::function<void()>& apply) {
         NavSettings s;
         if (!v.is_object()) return ctx.Fail("expected an object of navigation settings, got " + v.dump());
@@ -57,15 +59,7 @@ const bool kRegistered = [] {
         };
         return true;
     });
-    // The game's world has the service from the start, so the first scene is baked on load.
-    AddStartupStep([](World& world, const AppOptions&, std::string&) {
-        world.GetSystem<NavSystem>();
-        return true;
-    });
-    return true;
-}();
-
-}  // namespace
+}
 
 void NavSystem::MeshDeleter::operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
 void NavSystem::QueryDeleter::operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }

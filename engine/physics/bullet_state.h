@@ -177,6 +177,7 @@ struct PhysicsWorld::Impl {
     std::vector<SpringJoint*> springs;
     std::vector<FixedJoint*> fixedJoints;
     Vector3 gravity{0, -9.81f, 0};
+
     bool queriesHitTriggers = true;
     uint64_t stepCount = 0;
     std::unordered_map<const MeshData*, std::weak_ptr<MeshShape>> meshCache;
@@ -283,6 +284,12 @@ struct PhysicsWorld::Impl {
     std::vector<Rigidbody*> writtenScratch;
     std::vector<Collider*> syncScratch;
     Collision collisionScratch;
+};
+
+// Bullet's state of a physics world, for the module's own files (and the benchmark that
+// measures the engine against Bullet alone).
+struct BulletStateOf {
+    static PhysicsWorld::Impl& Get(PhysicsWorld& world) { return *world.impl_; }
 };
 
 // The collider of a hit on a collision object (child index for compounds).

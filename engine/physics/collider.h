@@ -3,9 +3,11 @@
 // above them (they move as one body); the others are static. Each takes its object's layer.
 //
 // Shape fields (center, size, radius, height, direction, mesh, convex, isTrigger) may be
-// written directly: the physics picks the change up at its next sync (the start of each
-// physics step). The setters apply it at once, so casts made right after see the new
-// shape. Sizes scale with the object's scale.
+// written directly on a body's collider, or on any collider in the frame it was added: the
+// physics picks the change up at its next sync (the start of each physics step). A static
+// collider is not looked at again until its object changes, so later writes to it go
+// through the setters or Refresh(), which apply them at once. Sizes scale with the object's
+// scale.
 #pragma once
 
 #include <cstdint>

@@ -319,12 +319,5 @@ void FixedJoint::OnDisable() {
     if (PhysicsWorld* p = world().FindSystem<PhysicsWorld>()) p->RemoveFixedJoint(*this);
 }
 
-QUILL_COMPONENT(Rigidbody);
-QUILL_COMPONENT(BoxCollider);
-QUILL_COMPONENT(SphereCollider);
-QUILL_COMPONENT(CapsuleCollider);
-QUILL_COMPONENT(MeshCollider);
-QUILL_COMPONENT(SpringJoint);
-QUILL_COMPONENT(FixedJoint);
 
 }  // namespace quill

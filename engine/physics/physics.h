@@ -1,10 +1,12 @@
 // The physics of a world on Bullet: casts and overlaps, the layer matrix, per-collider
 // ignores, gravity, and the step that runs in the engine's fixed step.
 //
-// Queries see the world as it was at the last sync: the start of each physics step (every
-// collider), the end of each frame (bodies and their colliders) and any SyncTransforms call.
-// So a static collider moved by its transform is seen from the next physics step on.
-// Colliders enabled, resized through their setters or ignored since then are seen at once.
+// Queries see the world as it was at the last sync: the start of each physics step, the end
+// of each frame (bodies and their colliders) and any SyncTransforms call. A sync looks at
+// every body's colliders, but only at the static colliders whose objects moved, changed
+// parent or layer, or were added since the last one: so a static collider moved by its
+// transform is seen from the next physics step on. Colliders enabled, resized through
+// their setters or Refresh, or ignored since then are seen at once.
 //
 // Casts:
 // - A ray that starts inside a collider does not hit that collider (it may hit others).
@@ -119,10 +121,11 @@ public:
     size_t colliderCount() const;
     size_t collisionObjectCount() const;
 
+    // Bullet's side, defined in the module's private bullet_state.h.
     struct Impl;
-    Impl& impl() { return *impl_; }
 
 private:
+    friend struct BulletStateOf;
     std::unique_ptr<Impl> impl_;
 };
 

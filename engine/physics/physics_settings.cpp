@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/assets/scene_loader.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/physics/physics.h"
 
 namespace quill {
@@ -63,7 +64,8 @@ bool LoadPhysicsSettings(World& world, const Json& value, LoadContext& ctx, std:
     return true;
 }
 
-const bool registered [[maybe_unused]] = (SceneSettings::Register("physics", LoadPhysicsSettings), true);
-
 }  // namespace
+
+void RegisterPhysicsSettings() { SceneSettings::Register("physics", LoadPhysicsSettings); }
+
 }  // namespace quill

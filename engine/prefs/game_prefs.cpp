@@ -1,8 +1,7 @@
 // The world's store and its periodic flush.
 #include "engine/prefs/game_prefs.h"
 
-#include "engine/app/startup.h"
-#include "engine/app/summary.h"
+#include <nlohmann/json.hpp>
 
 namespace quill {
 
@@ -22,20 +21,16 @@ void PrefsStore::EndOfFrame() {
     prefs_->Flush();
 }
 
-namespace {
-const bool kRegistered [[maybe_unused]] = [] {
-    AddStartupStep([](World& world, const AppOptions& options, std::string& error) {
-        const std::string path = options.prefsPath.empty() ? Prefs::DefaultPath() : options.prefsPath;
-        return world.GetSystem<PrefsStore>().OpenFile(path, error);
-    });
-    AddShutdownStep([](World& world) {
-        if (PrefsStore* s = world.FindSystem<PrefsStore>()) s->prefs().Flush();
-    });
-    AddSummaryProvider([](World& world, Json& summary) {
-        if (PrefsStore* s = world.FindSystem<PrefsStore>()) summary["store"] = s->prefs().Path();
-    });
-    return true;
-}();
-}  // namespace
+bool OpenGameStore(World& world, const std::string& path, std::string& error) {
+    return world.GetSystem<PrefsStore>().OpenFile(path.empty() ? Prefs::DefaultPath() : path, error);
+}
+
+void FlushGameStore(World& world) {
+    if (PrefsStore* s = world.FindSystem<PrefsStore>()) s->prefs().Flush();
+}
+
+void WriteStoreSummary(World& world, Json& summary) {
+    if (PrefsStore* s = world.FindSystem<PrefsStore>()) summary["store"] = s->prefs().Path();
+}
 
 }  // namespace quill

@@ -26,6 +26,12 @@ private:
     double lastFlush_ = 0;
 };
 
+// The game's store at path (the user's data directory when empty); false with error.
+bool OpenGameStore(World& world, const std::string& path, std::string& error);
+void FlushGameStore(World& world);
+// "store": the file the run used.
+void WriteStoreSummary(World& world, Json& summary);
+
 class GamePrefs {
 public:
     static int GetInt(const std::string& key, int def = 0) { return Store().GetInt(key, def); }

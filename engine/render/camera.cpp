@@ -8,7 +8,6 @@
 
 namespace quill {
 
-QUILL_COMPONENT(Camera);
 
 Camera* Camera::main() { return MainOf(World::current()); }
 

@@ -5,7 +5,6 @@
 
 namespace quill {
 
-QUILL_COMPONENT(LineRenderer);
 
 void LineRenderer::SetPosition(int index, const Vector3& p) {
     if (index < 0) return;

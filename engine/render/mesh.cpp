@@ -9,6 +9,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/assets/field_codecs.h"
 #include "engine/assets/scene_loader.h"
 
 namespace quill {
@@ -221,11 +222,14 @@ std::shared_ptr<const MeshData> LoadMeshAsset(const std::string& name, const std
     return mesh;
 }
 
-const bool kRegistered [[maybe_unused]] = [] {
+}  // namespace
+
+void RegisterMeshLoaders() {
     AssetLibrary::RegisterLoader<MeshData>(LoadMeshAsset);
     AssetLibrary::RegisterLoader<ModelData>(LoadModelAsset);
-    return true;
-}();
+}
+
+namespace {
 
 template <class T>
 bool ReadVectors(const Json& v, size_t n, std::vector<T>& out, LoadContext& ctx) {

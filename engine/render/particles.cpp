@@ -7,7 +7,6 @@
 
 namespace quill {
 
-QUILL_COMPONENT(ParticleEmitter);
 
 void ParticleEmitter::OnEnable() {
     RenderComponent::OnEnable();

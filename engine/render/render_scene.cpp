@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "engine/app/summary.h"
+#include <nlohmann/json.hpp>
+
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -13,23 +14,17 @@
 
 namespace quill {
 
-namespace {
-// Headless runs show what would be drawn: "render": {cameras, renderers, lights, particles}.
-const bool kSummary [[maybe_unused]] = [] {
-    AddSummaryProvider([](World& world, Json& summary) {
-        const RenderScene* scene = world.FindSystem<RenderScene>();
-        if (!scene) return;
-        int particles = 0;
-        for (const ParticleEmitter* e : scene->emitters()) particles += e->particleCount();
-        summary["render"] = {{"cameras", scene->cameras().size()},
-                             {"renderers", scene->meshes().size() + scene->models().size() + scene->decals().size() +
-                                               scene->lines().size()},
-                             {"lights", scene->lights().size()},
-                             {"particles", particles}};
-    });
-    return true;
-}();
-}  // namespace
+void WriteRenderSummary(World& world, Json& summary) {
+    const RenderScene* scene = world.FindSystem<RenderScene>();
+    if (!scene) return;
+    int particles = 0;
+    for (const ParticleEmitter* e : scene->emitters()) particles += e->particleCount();
+    summary["render"] = {{"cameras", scene->cameras().size()},
+                         {"renderers", scene->meshes().size() + scene->models().size() + scene->decals().size() +
+                                           scene->lines().size()},
+                         {"lights", scene->lights().size()},
+                         {"particles", particles}};
+}
 
 void RenderComponent::OnEnable() { RenderScene::Of(world()).Register(*this); }
 

@@ -69,4 +69,7 @@ private:
     std::vector<LineRenderer*> lines_;
 };
 
+// Headless runs show what would be drawn: "render": {cameras, renderers, lights, particles}.
+void WriteRenderSummary(World& world, Json& summary);
+
 }  // namespace quill

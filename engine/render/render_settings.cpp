@@ -1,6 +1,7 @@
 // The "render" scene settings block and the per-world render settings.
 #include "engine/render/render_settings.h"
 
+#include "engine/assets/field_codecs.h"
 #include "engine/assets/scene_loader.h"
 
 namespace quill {
@@ -20,7 +21,9 @@ bool Check(const RenderSettings& s, LoadContext& ctx) {
     return true;
 }
 
-const bool kRegistered [[maybe_unused]] = [] {
+}  // namespace
+
+void RegisterRenderSettings() {
     SceneSettings::Register("render", [](World& world, const Json& value, LoadContext& ctx, std::function<void()>& apply) {
         RenderSettings s;  // a scene names what differs from the defaults
         if (!LoadFields(FieldsOf<RenderSettings>(), &s, value, ctx) || !Check(s, ctx)) return false;
@@ -28,10 +31,7 @@ const bool kRegistered [[maybe_unused]] = [] {
         apply = [w, s] { RenderSettings::Of(*w) = s; };
         return true;
     });
-    return true;
-}();
-
-}  // namespace
+}
 
 RenderSettings& RenderSettings::Of(World& world) { return world.GetSystem<RenderSettingsHolder>().settings; }
 RenderSettings& RenderSettings::current() { return Of(World::current()); }

@@ -7,10 +7,6 @@
 
 namespace quill {
 
-QUILL_COMPONENT(MeshRenderer);
-QUILL_COMPONENT(ModelRenderer);
-QUILL_COMPONENT(Decal);
-QUILL_COMPONENT(Light);
 
 const Matrix4& PoseCache::Get(const Transform& t) {
     if (t.revision() != revision_) {

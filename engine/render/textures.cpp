@@ -500,10 +500,11 @@ std::shared_ptr<const TextureData> LoadTextureAsset(const std::string& name, con
     return PngTexture(name, path, error);
 }
 
-const bool kRegistered [[maybe_unused]] = [] {
-    AssetLibrary::RegisterLoader<TextureData>(LoadTextureAsset);
-    return true;
-}();
+}  // namespace
+
+void RegisterTextureLoader() { AssetLibrary::RegisterLoader<TextureData>(LoadTextureAsset); }
+
+namespace {
 
 }  // namespace
 

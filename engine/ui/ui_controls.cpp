@@ -1,6 +1,7 @@
 // Bound calls and the behaviour of buttons, sliders and toggles.
 #include "engine/ui/ui_controls.h"
 
+#include "engine/assets/field_codecs.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 
@@ -132,8 +133,5 @@ void UIToggle::SetIsOn(bool on) {
     for (const UICall& c : calls) c.Invoke(&arg);
 }
 
-QUILL_COMPONENT(UIButton);
-QUILL_COMPONENT(UISlider);
-QUILL_COMPONENT(UIToggle);
 
 }  // namespace quill

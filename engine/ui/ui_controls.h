@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/registry.h"
+#include "engine/assets/fields.h"
 #include "engine/core/component.h"
 #include "engine/ui/ui_rect.h"
 

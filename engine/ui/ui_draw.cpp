@@ -144,8 +144,10 @@ void DrawGui(ImDrawList* dl, const UISystem& ui) {
     }
 }
 
-const bool registered [[maybe_unused]] = [] {
-    // The canvases, then the immediate-mode GUI over them.
+}  // namespace
+
+// The canvases, then the immediate-mode GUI over them.
+void RegisterUIOverlay() {
     AddOverlayDrawer(kUIOverlayOrder, [](World& world, const OverlayContext& ctx) {
         const UISystem* ui = world.FindSystem<UISystem>();
         if (!ui) return;
@@ -153,8 +155,6 @@ const bool registered [[maybe_unused]] = [] {
         DrawCanvases(dl, world, *ui, ctx);
         DrawGui(dl, *ui);
     });
-    return true;
-}();
+}
 
-}  // namespace
 }  // namespace quill

@@ -29,8 +29,5 @@ ImageArea FilledArea(const UIImage& image, const ScreenRect& rect) {
     return a;
 }
 
-QUILL_COMPONENT(UIText);
-QUILL_COMPONENT(UIImage);
-QUILL_COMPONENT(UIPanel);
 
 }  // namespace quill

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/assets/registry.h"
+#include "engine/assets/fields.h"
 #include "engine/core/component.h"
 #include "engine/ui/rich_text.h"
 #include "engine/ui/ui_rect.h"

@@ -73,7 +73,5 @@ ScreenRect UIRect::screenRect() const {
     return r;
 }
 
-QUILL_COMPONENT(Canvas);
-QUILL_COMPONENT(UIRect);
 
 }  // namespace quill

@@ -2,7 +2,7 @@
 // rectangles placed inside the nearest rectangle above them.
 #pragma once
 
-#include "engine/assets/registry.h"
+#include "engine/assets/fields.h"
 #include "engine/core/component.h"
 #include "engine/math/math.h"
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <nlohmann/json.hpp>
 
 #include "engine/render/overlay.h"
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/app/startup.h"
 #include "engine/core/log.h"
+#include "engine/core/quit.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
 #include "engine/render/overlay.h"
@@ -38,16 +38,13 @@ bool WantsGles() {
     return v && std::strcmp(v, "es") == 0;
 }
 
-const bool kRegistered [[maybe_unused]] = [] {
-    RegisterWindowDriver([](World& world, const AppOptions& options, std::string& error) -> std::unique_ptr<FrameDriver> {
-        return GameWindow::Create(world, options, error);
-    });
-    return true;
-}();
-
 }  // namespace
 
-std::unique_ptr<GameWindow> GameWindow::Create(World& world, const AppOptions& options, std::string& error) {
+std::unique_ptr<FrameDriver> OpenWindow(World& world, const WindowOptions& options, std::string& error) {
+    return GameWindow::Create(world, options, error);
+}
+
+std::unique_ptr<GameWindow> GameWindow::Create(World& world, const WindowOptions& options, std::string& error) {
     Input& input = Input::Of(world);
     DeviceBindings bindings;
     TouchLayout layout;

@@ -1,6 +1,6 @@
 // The windowed frame driver: an SDL2 window with an OpenGL 3.3 core context (OpenGL ES
 // 3.0 with QUILL_GL=es, as on phones), the device inputs, the Dear ImGui overlay and
-// screenshots. It registers itself as the application's window driver.
+// screenshots. The main loop opens it through OpenWindow (frame_driver.h).
 //
 // Per frame: BeginFrame pumps SDL events into the device sources, follows the window's
 // size (Screen::SetSize from the drawable), focus (pause), full-screen toggle (F11 or
@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/app/driver.h"
+#include "engine/window/frame_driver.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/window/device_input.h"
 #include "engine/window/overlay_frame.h"
@@ -26,7 +26,7 @@ namespace quill {
 
 class GameWindow : public FrameDriver {
 public:
-    static std::unique_ptr<GameWindow> Create(World& world, const AppOptions& options, std::string& error);
+    static std::unique_ptr<GameWindow> Create(World& world, const WindowOptions& options, std::string& error);
     ~GameWindow() override;
 
     bool BeginFrame(World& world) override;
@@ -50,7 +50,7 @@ private:
     void ApplyScreenState();
     void ToggleFullscreen();
 
-    AppOptions options_;
+    WindowOptions options_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext gl_ = nullptr;
     GlRenderer renderer_;

@@ -2,7 +2,7 @@
 #include "game/npc/ai.h"
 
 #include "engine/anim/animator.h"
-#include "engine/assets/registry.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -487,6 +487,5 @@ void QuillomarAI::ChangeFaction(int factionChange) {
     factionNum = factionChange;
 }
 
-QUILL_COMPONENT(QuillomarAI);
 
 }  // namespace quill

@@ -1,7 +1,7 @@
 // The registry on "NPC Manager": who is alive, who may fight whom, and move orders.
 #include "game/npc/npc_registry.h"
 
-#include "engine/assets/registry.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/random.h"
 #include "engine/physics/collider.h"
@@ -104,6 +104,5 @@ void QuillomarNPCRegistry::MoveFolowingNpcs(const Vector3& position) {
     }
 }
 
-QUILL_COMPONENT(QuillomarNPCRegistry);
 
 }  // namespace quill

@@ -1,13 +1,15 @@
 // Adds the live characters, counted by faction, to the --summary line.
-#include "engine/app/summary.h"
+#include "game/npc/npc_summary.h"
+
+#include <nlohmann/json.hpp>
+
 #include "engine/core/world.h"
 #include "game/npc/ai.h"
 #include "game/npc/npc_registry.h"
 
 namespace quill {
-namespace {
 
-void AddNpcs(World& world, Json& summary) {
+void WriteNpcSummary(World& world, Json& summary) {
     GameObject* manager = world.Find("NPC Manager");
     const auto* registry = manager ? manager->GetComponent<QuillomarNPCRegistry>() : nullptr;
     if (!registry) return;
@@ -23,7 +25,4 @@ void AddNpcs(World& world, Json& summary) {
     summary["npcs"] = {{"alive", alive}, {"byFaction", std::move(byFaction)}};
 }
 
-const bool registered [[maybe_unused]] = (AddSummaryProvider(AddNpcs), true);
-
-}  // namespace
 }  // namespace quill

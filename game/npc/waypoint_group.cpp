@@ -1,8 +1,6 @@
 // Waypoint groups: the children of the group object are the patrol route.
 #include "game/npc/waypoint_group.h"
 
-#include "engine/assets/registry.h"
-
 namespace quill {
 
 void QuillomarWaypointGroup::Start() {
@@ -16,7 +14,5 @@ int QuillomarWaypointGroup::IndexOf(const Transform* waypoint) const {
         if (waypoint && wayPoints[i].get() == waypoint) return int(i);
     return -1;
 }
-
-QUILL_COMPONENT(QuillomarWaypointGroup);
 
 }  // namespace quill

@@ -3,7 +3,7 @@
 #include "game/player/camera_control.h"
 
 #include "engine/anim/animator.h"
-#include "engine/assets/registry.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
@@ -32,7 +32,6 @@ void QuillomarCamAndWeapAnims::Describe(Fields<QuillomarCamAndWeapAnims>& f) {
      ("weapPosAnim", &A::weapPosAnim)("weapAngleAnim", &A::weapAngleAnim);
 }
 
-QUILL_COMPONENT(QuillomarCamAndWeapAnims);
 
 void QuillomarCameraControl::Describe(Fields<QuillomarCameraControl>& f) {
     using C = QuillomarCameraControl;
@@ -65,7 +64,6 @@ void QuillomarCameraControl::Describe(Fields<QuillomarCameraControl>& f) {
      ("distanceVelocity", &C::distanceVelocity)("targetPos2", &C::targetPos2)("clipMask", &C::clipMask);
 }
 
-QUILL_COMPONENT(QuillomarCameraControl);
 
 float QuillomarCameraControl::ClampAngle(float angle, float min, float max) {
     return QuillomarSmoothMouseLook::ClampAngle(angle, min, max);

@@ -1,7 +1,7 @@
 // Reads every named control once per frame into the action fields the player components use.
 #include "game/player/input_control.h"
 
-#include "engine/assets/registry.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/input/devices.h"
@@ -231,6 +231,5 @@ void QuillomarInputControl::Update() {
     for (int i = 0; i < 10; ++i) *weaponPresses[i] = in.buttonDown(c.selectWeapon[i]);
 }
 
-QUILL_COMPONENT(QuillomarInputControl);
 
 }  // namespace quill

@@ -1,5 +1,8 @@
 // Adds the player's position, health, movement state and weapon in hand to the --summary line.
-#include "engine/app/summary.h"
+#include "game/player/player_summary.h"
+
+#include <nlohmann/json.hpp>
+
 #include "engine/core/world.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player_state/fps_player.h"
@@ -7,9 +10,8 @@
 #include "game/weapons/weapon_behavior.h"
 
 namespace quill {
-namespace {
 
-void AddPlayer(World& world, Json& summary) {
+void WritePlayerSummary(World& world, Json& summary) {
     const auto* walker = world.FindObjectOfType<QuillomarFPSRigidBodyWalker>();
     if (!walker) return;
     const Vector3 p = walker->transform().position();
@@ -31,7 +33,4 @@ void AddPlayer(World& world, Json& summary) {
     summary["player"] = std::move(player);
 }
 
-const bool registered [[maybe_unused]] = (AddSummaryProvider(AddPlayer), true);
-
-}  // namespace
 }  // namespace quill

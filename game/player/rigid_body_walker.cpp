@@ -3,8 +3,8 @@
 #include "game/player/rigid_body_walker.h"
 
 #include "engine/anim/animator.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/audio/audio_source.h"
-#include "engine/assets/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
@@ -630,13 +630,16 @@ void QuillomarFPSRigidBodyWalker::CancelSprint() {
     const bool cancel = (sprintActive && (in->fireHold || aimingCancels)) || (zoomed && in->fireHold) ||
                         (forwardSprintOnly && ((inputY <= 0 && inputX != 0) || in->moveY <= 0 || inputY < 0)) ||
                         (jumping && jumpCancelsSprint) || swimming || climbing ||
-                        (weapon && weapon->meleeActive) || outOfStamina ||
-                        // A reload key press during a sprint reloads and ends the sprint.
-                        (sprintActive && in->reloadPress && !sprintReload && weapon && weapon->CheckForReload());
-    if (cancel) {
+                        (weapon && weapon->meleeActive) || outOfStamina;
+    // A reload key press during a sprint ends the sprint and then starts the reload, which a
+    // running sprint would have refused.
+    const bool reloadCancels =
+        !cancel && sprintActive && in->reloadPress && !sprintReload && weapon && weapon->CheckForReload();
+    if (cancel || reloadCancels) {
         cancelSprint = true;
         sprintActive = false;
     }
+    if (reloadCancels) weapon->CheckForReload();
     if (outOfStamina && !breathFxState && hub && hub->catchBreath && catchBreathSound) {
         PlayClip(hub->catchBreath);
         breathFxState = true;
@@ -911,6 +914,5 @@ void QuillomarFPSRigidBodyWalker::OnCollisionExit(const Collision& collision) {
     lowpos = transform().position().y;
 }
 
-QUILL_COMPONENT(QuillomarFPSRigidBodyWalker);
 
 }  // namespace quill

@@ -1,9 +1,9 @@
 // Turns the look input into the view direction: yaw and pitch with limits, recoil and smoothing.
 #include "game/player/smooth_mouse_look.h"
 
+#include "engine/assets/field_codecs.h"
 #include "engine/core/screen.h"
 
-#include "engine/assets/registry.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -31,7 +31,6 @@ void QuillomarSmoothMouseLook::Describe(Fields<QuillomarSmoothMouseLook>& f) {
      ("thirdPerson", &L::thirdPerson)("tpIdleCamRotate", &L::tpIdleCamRotate);
 }
 
-QUILL_COMPONENT(QuillomarSmoothMouseLook);
 
 float QuillomarSmoothMouseLook::ClampAngle(float angle, float min, float max) {
     return Clamp(Remainder(angle, 360.0f), min, max);

@@ -2,7 +2,7 @@
 // health, regeneration, hunger and thirst, damage with melee blocking, pain feedback and death.
 #include "game/player_state/fps_player.h"
 
-#include "engine/assets/registry.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -93,7 +93,6 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      .operation("GameOver", &P::GameOver);
 }
 
-QUILL_COMPONENT(QuillomarFPSPlayer);
 
 // --- start-up ---------------------------------------------------------------------------
 

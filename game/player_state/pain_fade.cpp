@@ -1,7 +1,7 @@
 // Flashes the full-screen pain image in a colour and fades it out.
 #include "game/player_state/pain_fade.h"
 
-#include "engine/assets/registry.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/ui/ui_graphics.h"
@@ -12,7 +12,6 @@ void QuillomarPainFade::Describe(Fields<QuillomarPainFade>& f) {
     f("painImageComponent", &QuillomarPainFade::painImageComponent);
 }
 
-QUILL_COMPONENT(QuillomarPainFade);
 
 void QuillomarPainFade::Start() {
     if (!painImageComponent) painImageComponent = GetComponent<UIImage>();

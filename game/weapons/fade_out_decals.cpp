@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/assets/registry.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/core/time.h"
 #include "engine/render/renderers.h"
 #include "game/weapons/object_pool.h"
@@ -57,6 +57,5 @@ void QuillomarFadeOutDecals::Update() {
     }
 }
 
-QUILL_COMPONENT(QuillomarFadeOutDecals);
 
 }  // namespace quill

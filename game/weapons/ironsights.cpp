@@ -2,7 +2,7 @@
 // with it. Only the hip pose is built yet.
 #include "game/weapons/ironsights.h"
 
-#include "engine/assets/registry.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/core/time.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/weapons/player_weapons.h"
@@ -23,7 +23,6 @@ void QuillomarIronsights::Describe(Fields<QuillomarIronsights>& f) {
      ("rollReturnSpeedSwim", &S::rollReturnSpeedSwim);
 }
 
-QUILL_COMPONENT(QuillomarIronsights);
 
 void QuillomarIronsights::Start() { FPSWalker = GetComponent<QuillomarFPSRigidBodyWalker>(); }
 

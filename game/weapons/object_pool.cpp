@@ -1,7 +1,7 @@
 // The object pool's rings, the temporary audio objects and the positional one-shot sounds.
 #include "game/weapons/object_pool.h"
 
-#include "engine/assets/registry.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -122,7 +122,5 @@ AudioSource* QuillomarPlayAudioAtPos::PlayClipAt(const Asset<AudioClip>& clip, c
     return source;
 }
 
-QUILL_COMPONENT(QuillomarObjectPool);
-QUILL_COMPONENT(QuillomarTempAudioTimer);
 
 }  // namespace quill

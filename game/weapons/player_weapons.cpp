@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "engine/anim/animator.h"
-#include "engine/assets/registry.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -51,7 +51,6 @@ void QuillomarPlayerWeapons::Describe(Fields<QuillomarPlayerWeapons>& f) {
      .operation("DropWeapon", &P::DropWeapon);
 }
 
-QUILL_COMPONENT(QuillomarPlayerWeapons);
 
 QuillomarWeaponBehavior* QuillomarPlayerWeapons::WeaponAt(int index) const {
     if (index < 0 || index >= int(weaponOrder.size())) return nullptr;

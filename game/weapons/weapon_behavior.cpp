@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "engine/anim/animator.h"
-#include "engine/assets/registry.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -135,7 +135,6 @@ void QuillomarWeaponBehavior::Describe(Fields<QuillomarWeaponBehavior>& f) {
      .operation("CancelWeaponPull", &W::CancelWeaponPull);
 }
 
-QUILL_COMPONENT(QuillomarWeaponBehavior);
 
 // --- small helpers --------------------------------------------------------------------
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/assets/registry.h"
+#include "engine/assets/field_codecs.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/random.h"
 #include "engine/physics/collider.h"
@@ -212,6 +212,5 @@ void QuillomarWeaponEffects::ExplosionEffect(const Vector3& position) {
             emitter->Emit(EmitCount(*emitter));
 }
 
-QUILL_COMPONENT(QuillomarWeaponEffects);
 
 }  // namespace quill

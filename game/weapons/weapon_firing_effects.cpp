@@ -62,6 +62,10 @@ void QuillomarWeaponBehavior::WeaponKick() {
     }
 }
 
+// The flash's additive material shows the tint at twice its alpha, as flash shaders do, so
+// a shot's 0.4..0.5 reads as a near-white burst.
+static Color FlashTint(const Color& tint) { return Color{tint.r, tint.g, tint.b, std::min(1.0f, tint.a * 2)}; }
+
 // Where smoke and tracers start: beside the view, just ahead of the camera.
 static Vector3 BesideTheView(const Transform& cam, const Vector3& offset, float forward, const Vector3& look,
                              bool zoomed) {
@@ -96,7 +100,7 @@ Routine QuillomarWeaponBehavior::MuzzFlash() {
     const Color tint = underWater && weapons ? weapons->waterMuzzleFlashColor : Color{1, 1, 1, 1};
     muzzleFlashColor = Color{tint.r, tint.g, tint.b, Random::Range(0.4f, 0.5f)};
     if (MeshRenderer* flash = FPmuzzleRenderer.get()) {
-        flash->material.color = muzzleFlashColor;
+        flash->material.color = FlashTint(muzzleFlashColor);
         flash->setEnabled(true);
     }
     muzzleFlash->setLocalRotation(Euler(0, 0, Random::Range(0.0f, 360.0f)));
@@ -107,7 +111,7 @@ void QuillomarWeaponBehavior::MuzzleFade() {
     const float dt = Time::deltaTime();
     if (MeshRenderer* flash = FPmuzzleRenderer.get(); flash && flash->enabled()) {
         muzzleFlashColor.a = std::max(0.0f, muzzleFlashColor.a - muzzleFlashReduction * dt);
-        flash->material.color = muzzleFlashColor;
+        flash->material.color = FlashTint(muzzleFlashColor);
         if (muzzleFlashColor.a <= 0 || ThirdPerson()) flash->setEnabled(false);
     }
     if (Light* light = muzzleLightObj.get(); light && light->enabled()) {

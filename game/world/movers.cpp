@@ -1,7 +1,6 @@
 // Elevators and platforms: one step along their path every frame, scaled to 60 per second.
 #include "game/world/movers.h"
 
-#include "engine/assets/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
@@ -40,7 +39,5 @@ void QuillomarMovingPlatform::Update() {
     myTransform->Translate(Vector3(-step, 0, step), Space::World);
 }
 
-QUILL_COMPONENT(QuillomarMovingElevator);
-QUILL_COMPONENT(QuillomarMovingPlatform);
 
 }  // namespace quill

@@ -4,9 +4,12 @@
 // clip's Rng and returns a Sound (one_shot(...) for effects, loop_of(...) for loops), and
 // append {"name", function} to that file's add_*_clips list. The name is the file name the
 // game asks for. Draw every random number from the Rng you are given: it is seeded from the
-// clip's name, so a new clip never changes the others. Levels, fades and DC are handled by
-// master() by the clip's category (clips.h); the synthesis only has to get the balance of its layers right. The test in
-// synth_test.cpp lists the clips the game relies on; add the new name there too.
+// clip's name, so a new clip never changes the others. Levels, fades, rumble and DC are
+// handled by master(), which sets the loudness of the clip's category: its file's family by
+// default, or a third field such as Category::Foley for a quieter handling sound (clips.h).
+// The synthesis only has to get the balance of its layers right, with some body above
+// 150 Hz for anything a player must hear on a phone. The test in synth_test.cpp lists the
+// clips the game relies on; add the new name there too.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>

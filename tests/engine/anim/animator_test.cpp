@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "tests/engine/anim/anim_fixture.h"
+#include "tests/support/test_component.h"
 
 namespace quill {
 namespace {
@@ -417,7 +418,7 @@ public:
     }
     void LateUpdate() override { lateValues.push_back(GetComponent<AnimProbe>()->value); }
 };
-QUILL_COMPONENT(TriggerInUpdate);
+QUILL_TEST_COMPONENT(TriggerInUpdate);
 
 // Bends the head in late update, as a body model aims it.
 class HeadTurner : public Component {
@@ -426,7 +427,7 @@ public:
     static void Describe(Fields<HeadTurner>& f) { f("animator", &HeadTurner::animator); }
     void LateUpdate() override { animator->GetBoneTransform(HumanBone::Head)->Rotate(vec3::up, 30); }
 };
-QUILL_COMPONENT(HeadTurner);
+QUILL_TEST_COMPONENT(HeadTurner);
 
 // Stands where the renderer draws: after the late updates.
 class RenderProbe : public WorldSystem {

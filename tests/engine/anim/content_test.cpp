@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "tests/engine/anim/anim_fixture.h"
+#include "tests/support/test_component.h"
 
 namespace quill {
 namespace {
@@ -23,7 +24,7 @@ public:
     }
     void FootstepSfx() { steps.push_back(Time::time()); }
 };
-QUILL_COMPONENT(QuillomarCamAndWeapAnims);
+QUILL_TEST_COMPONENT(QuillomarCamAndWeapAnims);
 
 class QuillomarCameraControl : public Component {
 public:
@@ -32,14 +33,14 @@ public:
         f("CameraAnglesAnim", &QuillomarCameraControl::CameraAnglesAnim);
     }
 };
-QUILL_COMPONENT(QuillomarCameraControl);
+QUILL_TEST_COMPONENT(QuillomarCameraControl);
 
 class QuillomarWeaponPivot : public Component {
 public:
     Vector3 animOffsetTarg{0, 0, 0};
     static void Describe(Fields<QuillomarWeaponPivot>& f) { f("animOffsetTarg", &QuillomarWeaponPivot::animOffsetTarg); }
 };
-QUILL_COMPONENT(QuillomarWeaponPivot);
+QUILL_TEST_COMPONENT(QuillomarWeaponPivot);
 
 // The conventional humanoid rig the body clips are made for, as a scene object.
 std::string Humanoid(const std::string& name, const std::string& controller) {

@@ -7,6 +7,7 @@
 #include "engine/app/app.h"
 #include "engine/input/input.h"
 #include "tests/support/test_world.h"
+#include "tests/support/test_component.h"
 
 namespace quill {
 namespace {
@@ -20,7 +21,7 @@ public:
         if (Input::GetButton("Forward")) transform().Translate(Vector3(speed * Time::deltaTime(), 0, 0));
     }
 };
-QUILL_COMPONENT(Drifter);
+QUILL_TEST_COMPONENT(Drifter);
 
 class AppRun : public ::testing::Test {
 protected:
@@ -83,6 +84,7 @@ TEST_F(AppRun, ContentErrorsExitWithTwoAndNameTheProblem) {
         {{"--size", "2400x1080x2"}, 1, "--size needs WIDTHxHEIGHT"},
         {{"--size", "100x100"}, 1, "--size needs WIDTHxHEIGHT"},
         {{"--bogus"}, 1, "unknown option '--bogus'"},
+        {{"--ads", "loud"}, 1, "--ads needs fill, nofill, fail or off, got 'loud'"},
         {{"--screenshot", "shot.png"}, 1, "--screenshot needs a window"},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 
 #include "engine/core/log.h"
 #include "tests/support/test_world.h"
+#include "tests/support/test_component.h"
 
 namespace quill {
 namespace {
@@ -29,19 +30,19 @@ public:
     }
     void OnDestroy() override { g_events.push_back(label + ".OnDestroy"); }
 };
-QUILL_COMPONENT(Probe);
+QUILL_TEST_COMPONENT(Probe);
 
 // Runs first and second by the declared order, whatever the creation order.
 class EarlyProbe : public Component {
 public:
     void Update() override { g_events.push_back("early"); }
 };
-QUILL_COMPONENT(EarlyProbe);
+QUILL_TEST_COMPONENT(EarlyProbe);
 class LateProbe : public Component {
 public:
     void Update() override { g_events.push_back("late"); }
 };
-QUILL_COMPONENT(LateProbe);
+QUILL_TEST_COMPONENT(LateProbe);
 
 class Lifecycle : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 
 #include "engine/core/log.h"
 #include "tests/support/test_world.h"
+#include "tests/support/test_component.h"
 
 namespace quill {
 namespace {
@@ -54,7 +55,7 @@ public:
         Mark("fixed");
     }
 };
-QUILL_COMPONENT(Waiter);
+QUILL_TEST_COMPONENT(Waiter);
 
 struct Rig {
     TestWorld t{0.1f};

@@ -7,6 +7,7 @@
 #include "engine/assets/scene_manager.h"
 #include "engine/core/log.h"
 #include "tests/support/test_world.h"
+#include "tests/support/test_component.h"
 
 namespace quill {
 namespace {
@@ -24,7 +25,7 @@ public:
         }
     }
 };
-QUILL_COMPONENT(Keeper);
+QUILL_TEST_COMPONENT(Keeper);
 
 class SceneSwitch : public ::testing::Test {
 protected:

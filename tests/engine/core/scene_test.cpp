@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "tests/support/test_world.h"
+#include "tests/support/test_component.h"
 
 namespace quill {
 namespace {
@@ -27,7 +28,7 @@ public:
     void Hit() { ++hits; }
     void Damage(float amount) { last = amount; ++hits; }
 };
-QUILL_COMPONENT(Receiver);
+QUILL_TEST_COMPONENT(Receiver);
 
 const char* kTree = R"([{ "name": "Root", "components": [{ "type": "Receiver" }],
   "children": [{ "name": "Mid", "components": [{ "type": "Receiver" }],

@@ -1,5 +1,6 @@
 // The recording probe of the physics tests.
 #include "tests/engine/physics/physics_probe.h"
+#include "tests/support/test_component.h"
 
 #include <algorithm>
 
@@ -14,6 +15,6 @@ void PhysicsProbe::Note(const std::string& what, Collider& other) {
     if (onEvent) onEvent(what, other);
 }
 
-QUILL_COMPONENT(PhysicsProbe);
+QUILL_TEST_COMPONENT(PhysicsProbe);
 
 }  // namespace quill

@@ -1,6 +1,7 @@
 // content/input.json against what the game polls: every name exists, the desktop keys are
 // the documented ones, and broken bindings are errors that name the control.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/window/device_input.h"
 #include "engine/window/touch_controls.h"

@@ -1,5 +1,6 @@
 // The on-screen sticks and buttons: where they sit, and which names fingers on them feed.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 

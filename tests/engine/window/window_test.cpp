@@ -39,12 +39,22 @@ protected:
         std::filesystem::remove_all(dir_);
         Screen::SetCursorLocked(false);
     }
-    std::unique_ptr<GameWindow> Open(TestWorld& t, AppOptions options = {}) {
+    std::unique_ptr<GameWindow> Open(TestWorld& t, WindowOptions options = {}) {
         options.contentDir = t.world.contentDir;
         std::string error;
         auto w = GameWindow::Create(t.world, options, error);
         EXPECT_TRUE(w) << error;
         return w;
+    }
+    // A black room under the on-screen controls, its second frame written to `shot`.
+    std::unique_ptr<GameWindow> OpenTouch(TestWorld& t, const std::string& shot) {
+        EXPECT_EQ(t.Load(R"([{"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera",
+            "clearFlags": "solidColor", "backgroundColor": [0, 0, 0]}]}])"), "");
+        WindowOptions o;
+        o.touch = true;
+        o.screenshotPath = shot;
+        o.screenshotFrame = 2;
+        return Open(t, o);
     }
     std::string saved_;
     std::filesystem::path dir_;
@@ -82,7 +92,7 @@ TEST_F(WindowTest, RunsFramesAndWritesTheScreenshotThenQuits) {
         {"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera", "clearFlags": "solidColor",
           "backgroundColor": [1, 0, 0]}]}
     ])"), "");
-    AppOptions o;
+    WindowOptions o;
     o.screenshotPath = (dir_ / "shot.png").string();
     o.screenshotFrame = 3;
     o.frames = 3;
@@ -113,7 +123,7 @@ TEST_F(WindowTest, RunsFramesAndWritesTheScreenshotThenQuits) {
 
 TEST_F(WindowTest, KeepsRunningAfterTheScreenshotWhenMoreFramesAreAsked) {
     TestWorld t;
-    AppOptions o;
+    WindowOptions o;
     o.screenshotPath = (dir_ / "early.png").string();
     o.screenshotFrame = 1;
     o.frames = 5;
@@ -253,14 +263,9 @@ TEST_F(WindowTest, OverlayDrawersRunInsideAnImGuiFrameWithFontsAndPointer) {
 
 TEST_F(WindowTest, TouchControlsShowWhilePlayingWithTouch) {
     TestWorld t;
-    ASSERT_EQ(t.Load(R"([{"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera",
-        "clearFlags": "solidColor", "backgroundColor": [0, 0, 0]}]}])"), "");
-    AppOptions o;
-    o.touch = true;
     const char* keep = std::getenv("QUILL_KEEP_TOUCH");
-    o.screenshotPath = keep ? keep : (dir_ / "touch.png").string();
-    o.screenshotFrame = 2;
-    auto w = Open(t, o);
+    const std::string shot = keep ? keep : (dir_ / "touch.png").string();
+    auto w = OpenTouch(t, shot);
     ASSERT_TRUE(w);
     auto frame = [&](bool playing) {
         Screen::SetCursorLocked(playing);  // the game locks the cursor while playing, not in menus
@@ -274,7 +279,7 @@ TEST_F(WindowTest, TouchControlsShowWhilePlayingWithTouch) {
     EXPECT_TRUE(w->touch().shown());
     ASSERT_TRUE(w->screenshotWritten());
     Image img;
-    ASSERT_TRUE(img.Load(o.screenshotPath));
+    ASSERT_TRUE(img.Load(shot));
     const TouchLayout& layout = w->touch().layout();
     for (size_t i = 0; i < layout.buttons.size(); ++i) {
         const auto place = w->touch().ButtonPlace(i);
@@ -289,13 +294,8 @@ TEST_F(WindowTest, TouchControlsShowWhilePlayingWithTouch) {
 // gyroscope switch and a vibration (taken once; no motor here to feel it).
 TEST_F(WindowTest, TheDevicesFollowTheGamesRequests) {
     TestWorld t;
-    ASSERT_EQ(t.Load(R"([{"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera",
-        "clearFlags": "solidColor", "backgroundColor": [0, 0, 0]}]}])"), "");
-    AppOptions o;
-    o.touch = true;
-    o.screenshotPath = (dir_ / "faint.png").string();
-    o.screenshotFrame = 2;
-    auto w = Open(t, o);
+    const std::string shot = (dir_ / "faint.png").string();
+    auto w = OpenTouch(t, shot);
     ASSERT_TRUE(w);
     Screen::SetCursorLocked(true);
     const size_t fire = 0;
@@ -317,7 +317,7 @@ TEST_F(WindowTest, TheDevicesFollowTheGamesRequests) {
     EXPECT_FALSE(asked.TakeRumble(r)) << "the window passed it on";
     EXPECT_EQ(asked.rumbleCount(), 1);
     Image img;
-    ASSERT_TRUE(img.Load(o.screenshotPath));
+    ASSERT_TRUE(img.Load(shot));
     const auto place = w->touch().ButtonPlace(fire);
     const int ring = img.Luma(int(place.centre.x + place.radius - 1), int(place.centre.y), 1);
     EXPECT_GT(ring, 8) << "faint, but there";

@@ -2,11 +2,14 @@
 // spread, and every hit handed to what was hit by its layer and components.
 #include <gtest/gtest.h>
 
-#include "engine/assets/registry.h"
+#include <algorithm>
+
+#include "tests/support/test_component.h"
 #include "engine/audio/audio_system.h"
 #include "engine/physics/rigidbody.h"
 #include "game/weapons/damage_receivers.h"
 #include "tests/game/weapons/weapon_rig_fixture.h"
+#include "tests/support/test_component.h"
 
 namespace quill {
 
@@ -42,7 +45,7 @@ public:
         taken += damage;
     }
 };
-QUILL_COMPONENT(TestDamageTaker);
+QUILL_TEST_COMPONENT(TestDamageTaker);
 
 namespace {
 
@@ -218,6 +221,42 @@ TEST(WeaponFiring, ALooseBoxIsPushedAwayFromTheShot) {
     rig.t.StepSeconds(0.2f);
     EXPECT_GT(rig.t.Get<Rigidbody>("Crate")->velocity().z, 0.1f);
     EXPECT_NEAR(rig.t.Get<Rigidbody>("Anchored")->velocity().z, 0, 1e-4f);
+}
+
+TEST(WeaponFiring, ABowShootsWhenReleasedWithTheDrawItReached) {
+    for (const float held : {0.2f, 1.0f}) {
+        SCOPED_TRACE(held);
+        WeaponRigFixture rig("", 4);
+        ASSERT_EQ(rig.error, "");
+        QuillomarWeaponBehavior& bow = rig.weapon();
+        rig.t.Hold("Fire");
+        rig.t.StepSeconds(held);
+        EXPECT_NEAR(bow.fireHoldMult, held / bow.maxHoldTime, 0.03f);
+        EXPECT_EQ(bow.ammo, 18);  // nothing leaves while the string is drawn
+        rig.t.Release("Fire");
+        // The arrow goes pullTime after the draw began (however short it was), then the
+        // release plays out.
+        rig.t.StepSeconds(std::max(0.0f, bow.pullTime - held) + bow.releaseTime + 0.1f);
+        EXPECT_EQ(bow.ammo, 17);
+        EXPECT_FLOAT_EQ(bow.fireHoldMult, 0);
+        rig.t.StepSeconds(1.0f);
+        EXPECT_EQ(bow.ammo, 17);  // one arrow per draw
+    }
+}
+
+TEST(WeaponFiring, EachShotEjectsAPooledCasing) {
+    WeaponRigFixture rig("", 5);
+    ASSERT_EQ(rig.error, "");
+    const auto casingsOut = [&] {
+        int n = 0;
+        for (const GameObject* o : rig.t.world.objects()) n += o->name == "ShellCasing" && o->activeInHierarchy();
+        return n;
+    };
+    EXPECT_EQ(casingsOut(), 0);
+    const size_t objects = rig.t.world.objects().size();
+    const int shots = rig.HoldFire(0.35f);
+    EXPECT_EQ(casingsOut(), shots);
+    EXPECT_EQ(rig.t.world.objects().size(), objects);  // taken from the pool, not made
 }
 
 }  // namespace

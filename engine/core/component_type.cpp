@@ -1,7 +1,10 @@
 // Component types by name and by C++ type.
-#include "engine/assets/registry.h"
+#include "engine/core/component_type.h"
 
 #include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace quill {
 
@@ -23,6 +26,13 @@ ComponentRegistry& ComponentRegistry::Get() {
 }
 
 const ComponentType& ComponentRegistry::Add(std::unique_ptr<ComponentType> type) {
+    // Modules may be registered by more than one caller (the game and a test); live
+    // components point at their type, so the first entry stays.
+    if (const ComponentType* known = Find(type->name)) {
+        if (known->typeId == type->typeId) return *known;
+        std::fprintf(stderr, "two component types are both called '%s'\n", type->name.c_str());
+        std::abort();
+    }
     ComponentType* raw = type.get();
     byType_[raw->typeId] = raw;
     byName_[raw->name] = std::move(type);
@@ -50,7 +60,7 @@ int ComponentRegistry::ExecutionOrder(const ComponentType& type) const {
     return it == order_.end() ? 0 : it->second;
 }
 
-std::string ComponentTypeName(const std::type_info& t) {
+std::string ComponentTypeName(std::type_index t) {
     int status = 0;
     char* demangled = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
     std::string name = status == 0 && demangled ? demangled : t.name();

@@ -1,0 +1,17 @@
+// Makes the characters' components known to scenes.
+#include "game/npc/register_npc.h"
+
+#include "engine/assets/registry.h"
+#include "game/npc/ai.h"
+#include "game/npc/npc_registry.h"
+#include "game/npc/waypoint_group.h"
+
+namespace quill {
+
+void RegisterNpc() {
+    RegisterComponent<QuillomarNPCRegistry>();
+    RegisterComponent<QuillomarAI>();
+    RegisterComponent<QuillomarWaypointGroup>();
+}
+
+}  // namespace quill
