@@ -1,11 +1,14 @@
 // The main loop and the command line of the game.
 #include "engine/app/app.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -17,6 +20,7 @@
 #include "engine/assets/scene_manager.h"
 #include "engine/core/foreground.h"
 #include "engine/core/log.h"
+#include "engine/core/paths.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 
@@ -40,18 +44,41 @@ const char* kUsage =
     "  --fullscreen        start in full screen\n"
     "  --size WxH          the window's size in pixels (default 1280x720)\n"
     "  --ads MODE          the stand-in advertising: fill (default), nofill, fail or off\n"
+    "  options take their value as the next word or after '=' (--frames=60)\n"
     "exit status: 0 success, 1 bad command line or no window, 2 content error\n";
 
-bool ParseLong(const char* s, long& out) {
-    char* end = nullptr;
-    out = std::strtol(s, &end, 10);
-    return end && *end == 0 && end != s;
+// A whole number >= 0 that fits T: digits only, no sign, no overflow.
+template <class T> bool ParseCount(const std::string& option, const std::string& s, T& out, std::string& error) {
+    const char* end = s.data() + s.size();
+    const auto [ptr, ec] = std::from_chars(s.data(), end, out);
+    if (ec == std::errc::result_out_of_range) {
+        error = option + " is out of range (at most " + std::to_string(std::numeric_limits<T>::max()) + "), got '" + s + "'";
+        return false;
+    }
+    if (ec != std::errc() || ptr != end || s.empty() || s[0] == '-' || s[0] == '+') {
+        error = option + " needs a whole number >= 0, got '" + s + "'";
+        return false;
+    }
+    return true;
 }
 
 bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
     for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
+        std::string a = argv[i];
+        // "--frames=60" is "--frames 60".
+        std::optional<std::string> inlineValue;
+        if (const size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = a.substr(eq + 1);
+            a.resize(eq);
+        }
+        std::string held;
         auto value = [&](const char*& out) {
+            if (inlineValue) {
+                held = *inlineValue;
+                inlineValue.reset();
+                out = held.c_str();
+                return true;
+            }
             if (i + 1 >= argc) {
                 error = a + " needs a value";
                 return false;
@@ -60,7 +87,6 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
             return true;
         };
         const char* v = nullptr;
-        long n = 0;
         if (a == "--scene") { if (!value(v)) return false; o.scene = v; }
         else if (a == "--content") { if (!value(v)) return false; o.contentDir = v; }
         else if (a == "--prefs") { if (!value(v)) return false; o.prefsPath = v; }
@@ -78,13 +104,10 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
         else if (a == "--summary") o.summary = true;
         else if (a == "--touch") o.touch = true;
         else if (a == "--fullscreen") o.fullscreen = true;
-        else if (a == "--frames" || a == "--at-frame" || a == "--seed") {
-            if (!value(v)) return false;
-            if (!ParseLong(v, n) || n < 0) { error = a + " needs a whole number >= 0, got '" + v + "'"; return false; }
-            if (a == "--frames") o.frames = n;
-            else if (a == "--at-frame") o.screenshotFrame = n;
-            else o.seed = static_cast<unsigned long long>(n);
-        } else if (a == "--size") {
+        else if (a == "--frames") { if (!value(v) || !ParseCount(a, v, o.frames, error)) return false; }
+        else if (a == "--at-frame") { if (!value(v) || !ParseCount(a, v, o.screenshotFrame, error)) return false; }
+        else if (a == "--seed") { if (!value(v) || !ParseCount(a, v, o.seed, error)) return false; }
+        else if (a == "--size") {
             if (!value(v)) return false;
             int w = 0, h = 0;
             char tail = 0;
@@ -106,6 +129,10 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
             error = "unknown option '" + a + "'";
             return false;
         }
+        if (inlineValue) {
+            error = a + " takes no value, got '" + a + "=" + *inlineValue + "'";
+            return false;
+        }
     }
     if (!o.screenshotPath.empty() && o.headless) {
         error = "--screenshot needs a window (run it under xvfb-run instead of --headless)";
@@ -115,13 +142,15 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
     return true;
 }
 
+// Without --content: $QUILL_CONTENT, the installed share/quillomar/content above the
+// binary, or the repository's content/ above a build tree. Empty when none is found.
 std::string DefaultContentDir() {
     if (const char* env = std::getenv("QUILL_CONTENT")) return env;
-#ifdef QUILL_SOURCE_DIR
-    return std::string(QUILL_SOURCE_DIR) + "/content";
-#else
-    return "content";
-#endif
+    for (const char* place : {"share/quillomar/content/input.json", "content/input.json"}) {
+        const std::string found = FindNearExecutable(place);
+        if (!found.empty()) return found.substr(0, found.size() - std::string("/input.json").size());
+    }
+    return {};
 }
 
 }  // namespace
@@ -135,6 +164,11 @@ int RunApp(int argc, char** argv) {
         return 1;
     }
     if (options.contentDir.empty()) options.contentDir = DefaultContentDir();
+    if (options.contentDir.empty()) {
+        std::fprintf(stderr, "quillomar: cannot find the game's content (share/quillomar/content beside the "
+                             "program); pass --content DIR\n");
+        return 2;
+    }
 
     World world(options.seed);
     world.contentDir = options.contentDir;

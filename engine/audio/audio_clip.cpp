@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/assets/asset.h"
+#include "engine/core/paths.h"
 
 namespace quill {
 namespace fs = std::filesystem;
@@ -141,9 +142,10 @@ std::shared_ptr<const AudioClip> AudioClip::FromWav(std::string_view bytes, cons
 std::vector<std::string> SoundDirectories(const std::string& contentDir) {
     std::vector<std::string> dirs;
     if (!contentDir.empty()) dirs.push_back(contentDir + "/sounds");
-#ifdef QUILL_GENERATED_SOUNDS
-    dirs.push_back(QUILL_GENERATED_SOUNDS);
-#endif
+    // A build tree writes the synthesised sounds to <build>/content/sounds, beside (or
+    // above) its programs; an install puts them into the content directory itself.
+    const std::string generated = FindNearExecutable("content/sounds");
+    if (!generated.empty() && (dirs.empty() || generated != dirs[0])) dirs.push_back(generated);
     return dirs;
 }
 

@@ -223,8 +223,12 @@ Quaternion RotateTowards(const Quaternion& from, const Quaternion& to, float max
 Quaternion Inverse(const Quaternion& q) { return glm::inverse(q); }
 
 std::string FormatNumber(float v) {
-    char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    if (v == 0) return "0";
+    char buf[64];
+    const float magnitude = std::fabs(v);
+    const bool plain = magnitude >= 1e-4f && magnitude < 1e15f;
+    auto res = plain ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
+                     : std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, res.ptr);
 }
 

@@ -118,7 +118,8 @@ Quaternion Inverse(const Quaternion& q);
 float Angle(const Quaternion& a, const Quaternion& b);
 inline Vector3 Rotate(const Quaternion& q, const Vector3& v) { return q * v; }
 
-// Shortest text that reads back as the same float ("87.5", "-20", "0.1").
+// Shortest text that reads back as the same float ("87.5", "-20", "0.1"), in plain digits
+// from 0.0001 up to 1e15 ("100000", never "1e+05"), and "0" for minus zero.
 std::string FormatNumber(float v);
 
 }  // namespace quill

@@ -32,7 +32,11 @@ bool ChildPairFilter(const btCollisionShape* s0, const btCollisionShape* s1) {
     return w->LayersCollide(sa.layer, sb.layer) && !w->IsIgnored(*a, *b);
 }
 
-// Friction and bounce per contact point, from the two colliders' materials.
+// Friction and bounce per contact point, from the two colliders' materials. Static
+// friction holds while the surfaces' slip is one static friction can stop: within the slide
+// speed, plus static friction times the speed at which they meet. A body set down at rest
+// reaches its first contact already moving with the steps of gravity before it; judged by
+// slip alone it would slide at long steps and hold at short ones.
 bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1,
                   int, int) {
     const Collider* a = ColliderOfWrapper(w0);
@@ -43,11 +47,15 @@ bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, 
         va = r->getVelocityInLocalPoint(cp.getPositionWorldOnA() - r->getCenterOfMassPosition());
     if (const btRigidBody* r = btRigidBody::upcast(w1->getCollisionObject()))
         vb = r->getVelocityInLocalPoint(cp.getPositionWorldOnB() - r->getCenterOfMassPosition());
-    btVector3 slip = va - vb;
-    slip -= cp.m_normalWorldOnB * slip.dot(cp.m_normalWorldOnB);
-    const bool sliding = slip.length2() > kSlideSpeed * kSlideSpeed;
+    const btVector3 relative = va - vb;
+    const btScalar along = relative.dot(cp.m_normalWorldOnB);  // the normal points from B to A
+    const btVector3 slip = relative - cp.m_normalWorldOnB * along;
+    const btScalar approach = std::max(btScalar(0), -along);
     const PhysicMaterial& ma = a->material;
     const PhysicMaterial& mb = b->material;
+    const float staticFriction =
+        CombineMaterialValue(ma.staticFriction, ma.frictionCombine, mb.staticFriction, mb.frictionCombine);
+    const bool sliding = slip.length() > kSlideSpeed + staticFriction * approach;
     cp.m_combinedFriction = CombineMaterialValue(sliding ? ma.dynamicFriction : ma.staticFriction, ma.frictionCombine,
                                                  sliding ? mb.dynamicFriction : mb.staticFriction, mb.frictionCombine);
     cp.m_combinedRestitution = CombineMaterialValue(ma.bounciness, ma.bounceCombine, mb.bounciness, mb.bounceCombine);

@@ -61,7 +61,8 @@ void QuillomarCameraControl::Describe(Fields<QuillomarCameraControl>& f) {
      ("smoothedDistance", &C::smoothedDistance)("targetDistance", &C::targetDistance)
      ("currentDistance", &C::currentDistance)("direction", &C::direction)("camRotation", &C::camRotation)
      ("fpZoomHeadHeight", &C::fpZoomHeadHeight)("tpModeSwitchZoomDist", &C::tpModeSwitchZoomDist)
-     ("distanceVelocity", &C::distanceVelocity)("targetPos2", &C::targetPos2)("clipMask", &C::clipMask);
+     ("distanceVelocity", &C::distanceVelocity)("targetPos2", &C::targetPos2)("clipMask", &C::clipMask)
+     ("PlayerCharacterComponent", &C::PlayerCharacterComponent);
 }
 
 

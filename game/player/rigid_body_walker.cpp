@@ -392,6 +392,11 @@ void QuillomarFPSRigidBodyWalker::FixedUpdate() {
     if (Time::timeScale() <= 0) return;
     const float dt = Time::deltaTime();
     Rigidbody& rb = *RigidbodyComponent;
+    // Carried without a contact (see StillOverMover): let go once the mover is not below.
+    if (playerParented && !parentState) {
+        const Transform* mover = transform().parent();
+        if (!mover || !StillOverMover(mover->gameObject())) LetGoOfMover();
+    }
     const Vector3 pos = transform().position();
     const float height = CapsuleHeight();
     const QuillomarFPSPlayer* hub = FPSPlayerComponent.get();
@@ -897,17 +902,32 @@ void QuillomarFPSRigidBodyWalker::OnCollisionStay(const Collision& collision) {
     }
 }
 
-void QuillomarFPSRigidBodyWalker::OnCollisionExit(const Collision& collision) {
-    if (playerParented && CarriesMover(collision.gameObject)) {
-        const QuillomarFPSPlayer* hub = FPSPlayerComponent.get();
-        Transform* home = (hub && hub->removeTemplateRoot) || !mainObj ? nullptr : &mainObj->transform();
-        transform().SetParent(home);
-        if (CameraObj) {
-            CameraObj->transform().SetParent(nullptr);
-            CameraObj->transform().setLocalScale(vec3::one);
-        }
-        playerParented = false;
+bool QuillomarFPSRigidBodyWalker::StillOverMover(const GameObject& mover) const {
+    // The crouch shrinks the capsule by at most this much between two contacts, metres.
+    constexpr float kCarryGap = 0.5f;
+    const Vector3 from = transform().position();
+    const float reach = from.y - CapsuleBottom() + kCarryGap;
+    RaycastHit hit;
+    if (!Physics::Raycast(from, -upVec, &hit, reach, clipMask, QueryTriggerInteraction::Ignore) || !hit.collider)
+        return false;
+    for (const Transform* t = &hit.collider->transform(); t; t = t->parent())
+        if (&t->gameObject() == &mover) return true;
+    return false;
+}
+
+void QuillomarFPSRigidBodyWalker::LetGoOfMover() {
+    const QuillomarFPSPlayer* hub = FPSPlayerComponent.get();
+    Transform* home = (hub && hub->removeTemplateRoot) || !mainObj ? nullptr : &mainObj->transform();
+    transform().SetParent(home);
+    if (CameraObj) {
+        CameraObj->transform().SetParent(nullptr);
+        CameraObj->transform().setLocalScale(vec3::one);
     }
+    playerParented = false;
+}
+
+void QuillomarFPSRigidBodyWalker::OnCollisionExit(const Collision& collision) {
+    if (playerParented && CarriesMover(collision.gameObject) && !StillOverMover(*collision.gameObject)) LetGoOfMover();
     parentState = false;
     inWater = false;
     capsuleTooSteep = false;

@@ -261,6 +261,11 @@ private:
     bool StandingCapsuleClear() const;
     bool WaistCapsuleClear() const;
     bool CrouchingCapsuleClear() const;
+    // A contact with the mover ended while the body still stands over it (the capsule
+    // shrinks while crouching and the body drops a little): the ride goes on until the mover
+    // is no longer just below the feet.
+    bool StillOverMover(const GameObject& mover) const;
+    void LetGoOfMover();
     Vector3 FootPoint() const;  // the lowest point of the capsule below the body's centre
     float CapsuleBottom() const;
     float CapsuleHeight() const;

@@ -68,9 +68,10 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      ("gasp", &P::gasp)("catchBreath", &P::catchBreath)("otherfx", &P::otherfx)("hitmarkfx", &P::hitmarkfx)
      ("blockState", &P::blockState)("blockAngle", &P::blockAngle)("blockParticles", &P::blockParticles)
      ("blockParticlesPos", &P::blockParticlesPos)("blockParticleSys", &P::blockParticleSys)
-     ("healthUiObj", &P::healthUiObj)("healthUiText", &P::healthUiText)("hungerUiObj", &P::hungerUiObj)
+     ("healthUiObj", &P::healthUiObj)("HealthText", &P::HealthText)("healthUiText", &P::healthUiText)("hungerUiObj", &P::hungerUiObj)
      ("hungerUiObjShadow", &P::hungerUiObjShadow)("thirstUiObj", &P::thirstUiObj)
-     ("thirstUiObjShadow", &P::thirstUiObjShadow)("HungerUIText", &P::HungerUIText)
+     ("thirstUiObjShadow", &P::thirstUiObjShadow)("HungerText", &P::HungerText)("HungerText2", &P::HungerText2)
+     ("HungerUIText", &P::HungerUIText)("ThirstText", &P::ThirstText)("ThirstText2", &P::ThirstText2)
      ("ThirstUIText", &P::ThirstUIText)("healthbar", &P::healthbar)("painFadeObj", &P::painFadeObj)
      ("painFadeComponent", &P::painFadeComponent)("painFadeImage", &P::painFadeImage)("canvasObj", &P::canvasObj)
      ("restarting", &P::restarting)("initialFixedTime", &P::initialFixedTime)
@@ -84,7 +85,7 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      ("InputComponent", &P::InputComponent)("FPSWalkerComponent", &P::FPSWalkerComponent)
      ("MouseLookComponent", &P::MouseLookComponent)("CameraControlComponent", &P::CameraControlComponent)
      ("mainCamTransform", &P::mainCamTransform)("myTransform", &P::myTransform)("weaponObj", &P::weaponObj)
-     ("NPCMgrObj", &P::NPCMgrObj);
+     ("NPCMgrObj", &P::NPCMgrObj)("WeaponPivotComponent", &P::WeaponPivotComponent);
     f.operation("ApplyDamageArray", &P::ApplyDamageArray)
      .operation("UpdateHunger", &P::UpdateHunger)
      .operation("UpdateThirst", &P::UpdateThirst)

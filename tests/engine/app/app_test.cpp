@@ -94,5 +94,33 @@ TEST_F(AppRun, ContentErrorsExitWithTwoAndNameTheProblem) {
     }
 }
 
+TEST_F(AppRun, NumbersOutOfRangeAreCommandLineErrors) {
+    struct Case { std::vector<std::string> args; const char* expect; };
+    const Case cases[] = {
+        {{"--frames", "99999999999999999999999"}, "--frames is out of range"},
+        {{"--seed", "18446744073709551616"}, "--seed is out of range"},
+        {{"--at-frame=99999999999999999999"}, "--at-frame is out of range"},
+        {{"--seed", "-1"}, "--seed needs a whole number >= 0, got '-1'"},
+        {{"--frames", "+3"}, "--frames needs a whole number"},
+        {{"--frames", "1e3"}, "--frames needs a whole number"},
+        {{"--frames="}, "--frames needs a whole number"},
+        {{"--dt", "1e999"}, "--dt needs seconds in (0, 1]"},
+        {{"--headless=yes"}, "--headless takes no value"},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_EQ(Run(c.args, nullptr, &err), 1) << c.args[0];
+        EXPECT_NE(err.find(c.expect), std::string::npos) << "got: " << err;
+    }
+}
+
+TEST_F(AppRun, OptionsTakeTheirValueAfterAnEqualsSignToo) {
+    std::string out;
+    ASSERT_EQ(Run({"--scene=Small", "--frames=2", "--seed=18446744073709551615", "--summary"}, &out), 0);
+    const Json s = Json::parse(out);
+    EXPECT_EQ(s["scene"], "Small");
+    EXPECT_EQ(s["frames"], 2);
+}
+
 }  // namespace
 }  // namespace quill

@@ -54,8 +54,18 @@ TEST(Math, RoundingAndSmoothing) {
     }
     EXPECT_LE(maxX, 1.0f);
     EXPECT_NEAR(x, 1, 0.01);
-    EXPECT_EQ(FormatNumber(87.5f), "87.5");
-    EXPECT_EQ(FormatNumber(-20.0f), "-20");
+}
+
+TEST(Math, FormatNumberWritesPlainDigitsThatReadBack) {
+    struct Case { float value; const char* text; };
+    const Case cases[] = {
+        {87.5f, "87.5"}, {-20, "-20"}, {0.1f, "0.1"}, {0, "0"}, {-0.0f, "0"},
+        {100000, "100000"}, {2500000, "2500000"}, {-100000, "-100000"}, {123456.5f, "123456.5"},
+        {0.0005f, "0.0005"}, {1e-6f, "1e-06"}, {1e20f, "1e+20"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatNumber(c.value), c.text) << c.text;
+    for (float v : {0.1f, 1.0f / 3, 16777216.0f, 3.4e38f, 1e-30f, -7.25e-3f})
+        EXPECT_EQ(std::stof(FormatNumber(v)), v) << FormatNumber(v);
 }
 
 TEST(Math, TransformHierarchy) {

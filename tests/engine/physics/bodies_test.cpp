@@ -205,6 +205,32 @@ TEST_F(Bodies, FrictionCombinesByTheRuleOfHigherRank) {
     }
 }
 
+TEST_F(Bodies, StaticFrictionHoldsACrateOnASlopeAtEveryStepLength) {
+    // The crate's friction is static 0.8, dynamic 0.1 (the lower of its and the slope's 0.6
+    // applies): it holds on 20 degrees (tan 0.36 < 0.6) only while static friction applies,
+    // and slides on 40 degrees (tan 0.84 > 0.6) whatever the step.
+    struct Case { float degrees, step; bool holds; };
+    const Case cases[] = {{20, 0.02f, true}, {20, 0.004f, true}, {40, 0.02f, false}, {40, 0.004f, false}};
+    auto vec = [](const Vector3& v) { return "[" + FormatNumber(v.x) + ", " + FormatNumber(v.y) + ", " + FormatNumber(v.z) + "]"; };
+    for (const Case& c : cases) {
+        const Vector3 up = Euler(0, 0, c.degrees) * vec3::up;
+        const Vector3 start = up * 0.25f;
+        const std::string rotation = "[0, 0, " + FormatNumber(c.degrees) + "]";
+        TestWorld w(c.step);
+        ASSERT_EQ(w.Load(R"({ "settings": { "physics": { "fixedTimestep": )" + FormatNumber(c.step) + R"( } }, "objects": [
+            { "name": "Slope", "transform": { "position": )" + vec(-up * 0.5f) + R"(, "rotation": )" + rotation + R"( },
+              "components": [{ "type": "BoxCollider", "size": [20, 1, 4] }] },
+            { "name": "Crate", "transform": { "position": )" + vec(start) + R"(, "rotation": )" + rotation + R"( },
+              "components": [{ "type": "Rigidbody" }, { "type": "BoxCollider", "size": [0.5, 0.5, 0.5],
+                "material": { "staticFriction": 0.8, "dynamicFriction": 0.1, "frictionCombine": "Minimum" } }] } ] })"),
+                  "");
+        w.StepSeconds(2);
+        const float slid = Magnitude(w.Find("Crate")->transform().position() - start);
+        if (c.holds) EXPECT_LT(slid, 0.02f) << c.degrees << " degrees, step " << c.step << " s";
+        else EXPECT_GT(slid, 1.0f) << c.degrees << " degrees, step " << c.step << " s";
+    }
+}
+
 TEST_F(Bodies, BouncinessReturnsAFallingBallUpwards) {
     for (float bounce : {0.0f, 1.0f}) {
         TestWorld w(0.02f);

@@ -76,5 +76,32 @@ TEST_F(PlatformRide, ThePlayerIsCarriedAndLetGoWhenSteppingOff) {
     EXPECT_NE(walker->transform().parent(), &t.Find("Deck")->transform());
 }
 
+TEST_F(PlatformRide, CrouchingOnTheDeckKeepsThePlayerCarried) {
+    Build(R"({ "name": "A", "transform": { "position": [0, 0, -20] } },
+             { "name": "B", "transform": { "position": [0, 0, 20] } },
+             { "name": "Deck", "transform": { "position": [0, 0.15, 0], "scale": [4, 0.3, 4] },
+               "components": [{ "type": "BoxCollider" },
+                              { "type": "QuillomarMovingPlatform", "pointA": "A", "pointB": "B", "speed": 0.02 }] },)",
+          {0, 0.3f, 0});
+    t.StepSeconds(1.0f);
+    ASSERT_TRUE(walker->playerParented);
+    const Vector3 deck0 = t.Find("Deck")->transform().position();
+    const Vector3 player0 = Position();
+    // The capsule shrinks from 2 to 1.2 m and the body drops onto the deck again and again.
+    t.Hold("Crouch");
+    int letGo = 0;
+    for (int i = 0; i < 90; ++i) {
+        t.Step();
+        letGo += walker->playerParented ? 0 : 1;
+    }
+    EXPECT_TRUE(walker->crouched);
+    EXPECT_EQ(letGo, 0) << "frames the deck did not carry the crouching player";
+    const Vector3 moved = t.Find("Deck")->transform().position() - deck0;
+    const Vector3 carried = Position() - player0;
+    EXPECT_GT(Magnitude(moved), 1.0f);
+    EXPECT_NEAR(carried.x, moved.x, 0.15f);
+    EXPECT_NEAR(carried.z, moved.z, 0.15f);
+}
+
 }  // namespace
 }  // namespace quill
