@@ -65,7 +65,10 @@ function(quill_test name)
   cmake_parse_arguments(T "" "" "MODULES;SOURCES" ${ARGN})
   # The test support (TestWorld) loads scenes and reads input: those modules come too.
   quill_registration_source(registration ${name} ${T_MODULES} assets input)
-  add_executable(${name} ${T_SOURCES} ${registration} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
+  # Every test program may open a window (the game's tests play whole scenes), so each pins
+  # the GL drivers for the leak checker.
+  add_executable(${name} ${T_SOURCES} ${registration} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/support/gl_driver_leaks.cpp)
   quill_target(${name})
   set(libs)
   foreach(m ${T_MODULES})

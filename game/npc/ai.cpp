@@ -10,7 +10,6 @@
 #include "engine/core/world.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/physics/physics.h"
-#include "engine/render/camera.h"
 #include "game/npc/npc_registry.h"
 #include "game/npc/waypoint_group.h"
 #include "game/player/camera_control.h"
@@ -108,8 +107,7 @@ void QuillomarAI::OnEnable() {
 // The player as the main camera knows it. A scene may list its characters before the
 // player rig, so what is not there yet when enabled is taken again at start.
 void QuillomarAI::FindPlayer() {
-    Camera* cam = Camera::MainOf(world());
-    auto* control = cam ? cam->GetComponent<QuillomarCameraControl>() : nullptr;
+    QuillomarCameraControl* control = QuillomarCameraControl::OfMainCamera(world());
     if (!control || !control->playerObj) return;
     playerObj = control->playerObj;
     playerTransform = &playerObj->transform();

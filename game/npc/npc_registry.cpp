@@ -5,7 +5,6 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/random.h"
 #include "engine/physics/collider.h"
-#include "engine/render/camera.h"
 #include "game/npc/ai.h"
 #include "game/player/camera_control.h"
 #include "game/player/rigid_body_walker.h"
@@ -29,8 +28,7 @@ void QuillomarNPCRegistry::Describe(Fields<QuillomarNPCRegistry>& f) {
 }
 
 void QuillomarNPCRegistry::Start() {
-    Camera* cam = Camera::MainOf(world());
-    auto* control = cam ? cam->GetComponent<QuillomarCameraControl>() : nullptr;
+    QuillomarCameraControl* control = QuillomarCameraControl::OfMainCamera(world());
     if (!control || !control->playerObj) return;
     playerObj = control->playerObj;
     FPSWalker = playerObj->GetComponent<QuillomarFPSRigidBodyWalker>();

@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
+#include "engine/render/camera.h"
 #include "game/player/input_control.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
@@ -68,6 +69,11 @@ void QuillomarCameraControl::Describe(Fields<QuillomarCameraControl>& f) {
 
 float QuillomarCameraControl::ClampAngle(float angle, float min, float max) {
     return QuillomarSmoothMouseLook::ClampAngle(angle, min, max);
+}
+
+QuillomarCameraControl* QuillomarCameraControl::OfMainCamera(World& world) {
+    Camera* cam = Camera::MainOf(world);
+    return cam ? cam->GetComponent<QuillomarCameraControl>() : nullptr;
 }
 
 void QuillomarCameraControl::Start() {

@@ -114,6 +114,8 @@ public:
     int clipMask = ~((1 << 2) | (1 << 11) | (1 << 12) | (1 << 20));  // scene: what pulls the camera in
 
     static void Describe(Fields<QuillomarCameraControl>& f);
+    // The one on the main camera, through which the player rig's parts find each other; null without one.
+    static QuillomarCameraControl* OfMainCamera(World& world);
 
     void Start() override;
     void Update() override;

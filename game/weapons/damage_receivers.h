@@ -7,6 +7,7 @@
 
 namespace quill {
 
+class GameObject;
 class Rigidbody;
 class Transform;
 
@@ -38,5 +39,10 @@ public:
     virtual Kind damageKind() const = 0;
     virtual void ApplyDamage(float damage) = 0;
 };
+
+// Hands a player's hit to what the target is, by its layer: a character and its body part
+// (13), a breakable (1), falling fruit, then the first breakable, explosive or mine (0).
+void DamageByLayer(GameObject& target, float damage, const Vector3& attackDir, const Vector3& attackerPos,
+                   Transform* attacker);
 
 }  // namespace quill

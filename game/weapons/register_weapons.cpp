@@ -5,7 +5,9 @@
 #include "game/weapons/fade_out_decals.h"
 #include "game/weapons/ironsights.h"
 #include "game/weapons/object_pool.h"
+#include "game/weapons/pickups.h"
 #include "game/weapons/player_weapons.h"
+#include "game/weapons/projectiles.h"
 #include "game/weapons/weapon_behavior.h"
 #include "game/weapons/weapon_effects.h"
 
@@ -19,6 +21,11 @@ void RegisterWeapons() {
     RegisterComponent<QuillomarPlayerWeapons>();
     RegisterComponent<QuillomarWeaponBehavior>();
     RegisterComponent<QuillomarIronsights>();
+    RegisterComponent<QuillomarWeaponPickup>();
+    RegisterComponent<QuillomarAmmoPickup>();
+    RegisterComponent<QuillomarWeaponSpawn>();
+    RegisterComponent<QuillomarArrowObject>();
+    RegisterComponent<QuillomarGrenadeObject>();
 }
 
 }  // namespace quill

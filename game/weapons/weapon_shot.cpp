@@ -8,6 +8,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
+#include "engine/render/camera.h"
 #include "game/player/camera_control.h"
 #include "game/player/input_control.h"
 #include "game/player/rigid_body_walker.h"
@@ -16,6 +17,7 @@
 #include "game/weapons/damage_receivers.h"
 #include "game/weapons/ironsights.h"
 #include "game/weapons/player_weapons.h"
+#include "game/weapons/projectiles.h"
 #include "game/weapons/weapon_effects.h"
 #include "game/weapons/weapon_behavior.h"
 
@@ -255,8 +257,8 @@ void QuillomarWeaponBehavior::MeleeCast() {
         HitObject(hit, direction, false);
 }
 
-// Bows and grenades throw a pooled object from in front of the camera. Arrows and grenades
-// take their own set-up (damage by draw, fuse by hold) once they exist.
+// Bows and grenades throw a pooled object from in front of the camera: an arrow's damage and
+// look-ahead grow with the draw, a grenade's fuse shortens with the hold.
 void QuillomarWeaponBehavior::LaunchProjectile() {
     const Transform& cam = *mainCamTransform;
     const bool freeAim = MouseLookComponent && MouseLookComponent->dzAiming;
@@ -267,6 +269,16 @@ void QuillomarWeaponBehavior::LaunchProjectile() {
     projectile = thrown;
     if (thrown) {
         if (Collider* own = thrown->GetComponent<Collider>(); own && capsule) Physics::IgnoreCollision(*own, *capsule);
+        if (auto* arrow = thrown->GetComponent<QuillomarArrowObject>()) {
+            arrow->InitializeProjectile();
+            arrow->damageAddAmt = damageAdd * fireHoldMult;
+            arrow->velFactor = fireHoldMult;
+            arrow->objectPoolIndex = projectilePoolIndex;
+            // Hidden for a moment where the camera would see it appear inside the view.
+            const Camera* view = cam.gameObject().GetComponent<Camera>();
+            const bool close = (view && view->nearClipPlane < 0.1f) || ThirdPerson();
+            arrow->visibleDelay = close && !freeAim ? 0.2f : 0.0f;
+        }
         if (Rigidbody* body = thrown->GetComponent<Rigidbody>()) {
             body->setVelocity(Vector3(0));
             body->setAngularVelocity(Vector3(0));
@@ -280,6 +292,8 @@ void QuillomarWeaponBehavior::LaunchProjectile() {
                                         ForceMode::Impulse);
             }
         }
+        if (auto* grenade = thrown->GetComponent<QuillomarGrenadeObject>())
+            grenade->fuseTimeAmt = fuseTime * (1 - fireHoldMult) + 0.2f;
     }
     fireHoldTimer = fireHoldMult = 0;
 }
@@ -292,36 +306,7 @@ void QuillomarWeaponBehavior::HitObject(const RaycastHit& hit, const Vector3& di
     GameObject* target = hit.gameObject();
     if (!target) return;
     const Vector3 camPos = mainCamTransform ? mainCamTransform->position() : hit.point;
-    switch (target->layer()) {
-        case 13:
-            if (auto* character = target->GetComponent<CharacterDamageReceiver>();
-                character && character->DamageAIEnabled())
-                character->ApplyDamage(damageAmt, directionArg, camPos, &transform(), true, false, nullptr, 0);
-            if (auto* part = target->GetComponent<LocationDamageReceiver>(); part && part->DamageAIEnabled())
-                part->ApplyDamage(damageAmt, directionArg, camPos, &transform(), true, false);
-            break;
-        case 1:
-            for (auto* prop : target->GetComponents<PropDamageReceiver>())
-                if (prop->damageKind() == PropDamageReceiver::Kind::Breakable) {
-                    prop->ApplyDamage(damageAmt);
-                    break;
-                }
-            break;
-        case 0: {
-            const auto props = target->GetComponents<PropDamageReceiver>();
-            for (auto* prop : props)
-                if (prop->damageKind() == PropDamageReceiver::Kind::AppleFall) prop->ApplyDamage(damageAmt);
-            PropDamageReceiver* first = nullptr;
-            for (const auto kind : {PropDamageReceiver::Kind::Breakable, PropDamageReceiver::Kind::Explosive,
-                                    PropDamageReceiver::Kind::Mine}) {
-                for (auto* prop : props)
-                    if (!first && prop->damageKind() == kind) first = prop;
-            }
-            if (first) first->ApplyDamage(damageAmt);
-            break;
-        }
-        default: break;
-    }
+    DamageByLayer(*target, damageAmt, directionArg, camPos, &transform());
     if (isSecondCast) return;
 
     const bool melee = IsMelee() || meleeActive;

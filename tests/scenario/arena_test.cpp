@@ -1,4 +1,5 @@
-// The test arena: every character finds the mesh, the patrols walk, the allies wait for orders.
+// The test arena: every character finds the mesh, the patrols walk, the allies wait for orders,
+// weapons lie on their racks.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +10,7 @@
 #include "game/npc/ai.h"
 #include "game/npc/npc_registry.h"
 #include "game/npc/waypoint_group.h"
+#include "game/weapons/pickups.h"
 #include "tests/support/test_world.h"
 
 namespace quill {
@@ -46,6 +48,11 @@ TEST(ArenaScene, CharactersOfEveryFactionPatrolAndStandWatchOnTheBakedMesh) {
     EXPECT_EQ(byFaction[2], 3);
     EXPECT_GE(byFaction[3], 4) << "the killer, a ghost and two raiders at least";
     for (const char* ally : {"Ally Soldier 1", "Ally Soldier 2"}) EXPECT_TRUE(t.Get<QuillomarAI>(ally)->followOnUse);
+    // Weapons wait on their racks and ammunition lies about.
+    const auto racks = t.world.FindObjectsOfType<QuillomarWeaponSpawn>();
+    EXPECT_EQ(racks.size(), 4u);
+    for (const QuillomarWeaponSpawn* rack : racks) EXPECT_TRUE(rack->gunInstance) << rack->gameObject().name;
+    EXPECT_GE(t.world.FindObjectsOfType<QuillomarAmmoPickup>().size(), 5u);
 }
 
 }  // namespace
