@@ -32,10 +32,10 @@ bool CheckRange(const FieldRange& range, const Json& v, LoadContext& ctx) {
     }
     if (!v.is_number()) return true;
     const double d = v.get<double>();
-    if (d >= range.min && d <= range.max) return true;
+    if ((range.minOpen ? d > range.min : d >= range.min) && d <= range.max) return true;
     std::string limits;
     if (range.min > -1e300 && range.max < 1e300) limits = FormatNumber(float(range.min)) + ".." + FormatNumber(float(range.max));
-    else if (range.min > -1e300) limits = ">= " + FormatNumber(float(range.min));
+    else if (range.min > -1e300) limits = (range.minOpen ? "> " : ">= ") + FormatNumber(float(range.min));
     else limits = "<= " + FormatNumber(float(range.max));
     const std::string what = v.dump() + " is outside the field's limits (" + limits + ")";
     if (range.soft) {

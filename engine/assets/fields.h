@@ -63,10 +63,10 @@ public:
 
     // Limits of the field listed last (the header comment's "m/s, >= 0", "degrees, 0..90"):
     // a scene value outside them is a content error; outside soft limits, a warning.
-    Fields& min(double lo) { return Limit(lo, 1e300, false); }
-    Fields& max(double hi) { return Limit(-1e300, hi, false); }
-    Fields& range(double lo, double hi) { return Limit(lo, hi, false); }
-    Fields& softRange(double lo, double hi) { return Limit(lo, hi, true); }
+    Fields& min(double lo) { return Limit({lo, 1e300, false, false}); }       // ">= lo"
+    Fields& above(double lo) { return Limit({lo, 1e300, true, false}); }      // "> lo"
+    Fields& range(double lo, double hi) { return Limit({lo, hi, false, false}); }  // "lo..hi"
+    Fields& softRange(double lo, double hi) { return Limit({lo, hi, false, true}); }
 
     template <class C>
         requires std::is_base_of_v<C, T>
@@ -95,8 +95,8 @@ public:
     std::vector<OperationInfo> operations;
 
 private:
-    Fields& Limit(double lo, double hi, bool soft) {
-        if (!fields.empty()) fields.back().range = FieldRange{lo, hi, soft};
+    Fields& Limit(const FieldRange& range) {
+        if (!fields.empty()) fields.back().range = range;
         return *this;
     }
     template <class Arg> static bool AnyTo(const std::any& a, Arg& out) {

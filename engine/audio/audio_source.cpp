@@ -21,9 +21,9 @@ float RolloffGain(AudioRolloffMode mode, float minDistance, float maxDistance, f
 }
 
 void AudioSource::Describe(Fields<AudioSource>& f) {
-    f("clip", &AudioSource::clip)("volume", &AudioSource::volume)("pitch", &AudioSource::pitch)
+    f("clip", &AudioSource::clip)("volume", &AudioSource::volume).softRange(0, 1)("pitch", &AudioSource::pitch)
      ("loop", &AudioSource::loop)("playOnAwake", &AudioSource::playOnAwake)("mute", &AudioSource::mute)
-     ("spatialBlend", &AudioSource::spatialBlend)("minDistance", &AudioSource::minDistance)
+     ("spatialBlend", &AudioSource::spatialBlend).range(0, 1)("minDistance", &AudioSource::minDistance).above(0)
      ("maxDistance", &AudioSource::maxDistance)("rolloffMode", &AudioSource::rolloffMode);
     f.operation("Play", &AudioSource::Play);
     f.operation("Stop", &AudioSource::Stop);

@@ -33,6 +33,7 @@ struct CloneContext {
 // soft one a warning.
 struct FieldRange {
     double min = -1e300, max = 1e300;
+    bool minOpen = false;  // min itself is outside ("> 0")
     bool soft = false;
     bool limited() const { return min > -1e300 || max < 1e300; }
 };

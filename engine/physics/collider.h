@@ -97,7 +97,7 @@ public:
     ColliderShape shapeParams() const override;
     static void Describe(Fields<SphereCollider>& f) {
         DescribeCollider(f);
-        f("center", &SphereCollider::center)("radius", &SphereCollider::radius);
+        f("center", &SphereCollider::center)("radius", &SphereCollider::radius).min(0);
     }
 };
 
@@ -116,7 +116,8 @@ public:
     ColliderShape shapeParams() const override;
     static void Describe(Fields<CapsuleCollider>& f) {
         DescribeCollider(f);
-        f("center", &CapsuleCollider::center)("radius", &CapsuleCollider::radius)("height", &CapsuleCollider::height)
+        f("center", &CapsuleCollider::center)("radius", &CapsuleCollider::radius).min(0)
+         ("height", &CapsuleCollider::height).min(0)
          ("direction", &CapsuleCollider::direction);
     }
 };

@@ -27,9 +27,9 @@ public:
     static void Describe(Fields<SpringJoint>& f) {
         f("connectedBody", &SpringJoint::connectedBody)("anchor", &SpringJoint::anchor)
          ("connectedAnchor", &SpringJoint::connectedAnchor)
-         ("autoConfigureConnectedAnchor", &SpringJoint::autoConfigureConnectedAnchor)("spring", &SpringJoint::spring)
-         ("damper", &SpringJoint::damper)("minDistance", &SpringJoint::minDistance)
-         ("maxDistance", &SpringJoint::maxDistance);
+         ("autoConfigureConnectedAnchor", &SpringJoint::autoConfigureConnectedAnchor)("spring", &SpringJoint::spring).min(0)
+         ("damper", &SpringJoint::damper).min(0)("minDistance", &SpringJoint::minDistance).min(0)
+         ("maxDistance", &SpringJoint::maxDistance).min(0);
     }
 
     void OnEnable() override;

@@ -21,8 +21,8 @@ struct PhysicMaterial {
     PhysicMaterialCombine bounceCombine = PhysicMaterialCombine::Average;
 
     static void Describe(Fields<PhysicMaterial>& f) {
-        f("dynamicFriction", &PhysicMaterial::dynamicFriction)("staticFriction", &PhysicMaterial::staticFriction)
-         ("bounciness", &PhysicMaterial::bounciness)("frictionCombine", &PhysicMaterial::frictionCombine)
+        f("dynamicFriction", &PhysicMaterial::dynamicFriction).min(0)("staticFriction", &PhysicMaterial::staticFriction).min(0)
+         ("bounciness", &PhysicMaterial::bounciness).range(0, 1)("frictionCombine", &PhysicMaterial::frictionCombine)
          ("bounceCombine", &PhysicMaterial::bounceCombine);
     }
     bool operator==(const PhysicMaterial&) const = default;

@@ -51,8 +51,8 @@ public:
     bool neverSleep = false;        // keeps contact stay events coming while at rest
 
     static void Describe(Fields<Rigidbody>& f) {
-        f("mass", &Rigidbody::mass)("drag", &Rigidbody::drag)("angularDrag", &Rigidbody::angularDrag)
-         ("maxAngularVelocity", &Rigidbody::maxAngularVelocity)("useGravity", &Rigidbody::useGravity)
+        f("mass", &Rigidbody::mass).above(0)("drag", &Rigidbody::drag).min(0)("angularDrag", &Rigidbody::angularDrag).min(0)
+         ("maxAngularVelocity", &Rigidbody::maxAngularVelocity).above(0)("useGravity", &Rigidbody::useGravity)
          ("isKinematic", &Rigidbody::isKinematic)("interpolation", &Rigidbody::interpolation)
          ("collisionDetectionMode", &Rigidbody::collisionDetectionMode)("freezeRotationX", &Rigidbody::freezeRotationX)
          ("freezeRotationY", &Rigidbody::freezeRotationY)("freezeRotationZ", &Rigidbody::freezeRotationZ)

@@ -30,7 +30,7 @@ public:
     Vector4 rect{0, 0, 1, 1};        // viewport x, y (from the bottom left), width, height; 0..1
 
     static void Describe(Fields<Camera>& f) {
-        f("fieldOfView", &Camera::fieldOfView)("nearClipPlane", &Camera::nearClipPlane)(
+        f("fieldOfView", &Camera::fieldOfView).range(1, 179)("nearClipPlane", &Camera::nearClipPlane).above(0)(
             "farClipPlane", &Camera::farClipPlane)("depth", &Camera::depth)("cullingMask", &Camera::cullingMask)(
             "clearFlags", &Camera::clearFlags)("backgroundColor", &Camera::backgroundColor)("rect", &Camera::rect);
     }

@@ -54,16 +54,16 @@ public:
 
     static void Describe(Fields<ParticleEmitter>& f) {
         f("playOnAwake", &ParticleEmitter::playOnAwake)("looping", &ParticleEmitter::looping)(
-            "duration", &ParticleEmitter::duration)("emissionRate", &ParticleEmitter::emissionRate)(
-            "burstCount", &ParticleEmitter::burstCount)("burstInterval", &ParticleEmitter::burstInterval)(
-            "maxParticles", &ParticleEmitter::maxParticles)("startLifetime", &ParticleEmitter::startLifetime)(
-            "lifetimeVariation", &ParticleEmitter::lifetimeVariation)("startSpeed", &ParticleEmitter::startSpeed)(
-            "speedVariation", &ParticleEmitter::speedVariation)("startSize", &ParticleEmitter::startSize)(
-            "sizeVariation", &ParticleEmitter::sizeVariation)("endSize", &ParticleEmitter::endSize)(
+            "duration", &ParticleEmitter::duration).above(0)("emissionRate", &ParticleEmitter::emissionRate).min(0)(
+            "burstCount", &ParticleEmitter::burstCount).min(0)("burstInterval", &ParticleEmitter::burstInterval)(
+            "maxParticles", &ParticleEmitter::maxParticles).range(1, 100000)("startLifetime", &ParticleEmitter::startLifetime).above(0)(
+            "lifetimeVariation", &ParticleEmitter::lifetimeVariation).range(0, 1)("startSpeed", &ParticleEmitter::startSpeed)(
+            "speedVariation", &ParticleEmitter::speedVariation).range(0, 1)("startSize", &ParticleEmitter::startSize).min(0)(
+            "sizeVariation", &ParticleEmitter::sizeVariation).range(0, 1)("endSize", &ParticleEmitter::endSize).min(0)(
             "startColor", &ParticleEmitter::startColor)("endColor", &ParticleEmitter::endColor)(
-            "gravity", &ParticleEmitter::gravity)("drag", &ParticleEmitter::drag)(
-            "spreadAngle", &ParticleEmitter::spreadAngle)("shapeRadius", &ParticleEmitter::shapeRadius)(
-            "startRotation", &ParticleEmitter::startRotation)("spin", &ParticleEmitter::spin)(
+            "gravity", &ParticleEmitter::gravity)("drag", &ParticleEmitter::drag).min(0)(
+            "spreadAngle", &ParticleEmitter::spreadAngle).range(0, 180)("shapeRadius", &ParticleEmitter::shapeRadius).min(0)(
+            "startRotation", &ParticleEmitter::startRotation).range(0, 360)("spin", &ParticleEmitter::spin)(
             "worldSpace", &ParticleEmitter::worldSpace)("additive", &ParticleEmitter::additive)(
             "lit", &ParticleEmitter::lit)("stretch", &ParticleEmitter::stretch)("texture", &ParticleEmitter::texture);
         f.operation("Play", &ParticleEmitter::Play)

@@ -48,15 +48,21 @@ TEST(Movers, PlatformTravelsTheDiagonalAndTurnsByZ) {
     EXPECT_NEAR(maxZ, 1.0f, 0.051f) << "turns where its z passes B's z, whatever its x";
 }
 
-class PlatformRide : public testing_player::WalkerTest {};
+class PlatformRide : public testing_player::WalkerTest {
+protected:
+    // The player on a deck that travels from A to B.
+    void BuildDeck() {
+        Build(R"({ "name": "A", "transform": { "position": [0, 0, -20] } },
+                 { "name": "B", "transform": { "position": [0, 0, 20] } },
+                 { "name": "Deck", "transform": { "position": [0, 0.15, 0], "scale": [4, 0.3, 4] },
+                   "components": [{ "type": "BoxCollider" },
+                                  { "type": "QuillomarMovingPlatform", "pointA": "A", "pointB": "B", "speed": 0.02 }] },)",
+              {0, 0.3f, 0});
+    }
+};
 
 TEST_F(PlatformRide, ThePlayerIsCarriedAndLetGoWhenSteppingOff) {
-    Build(R"({ "name": "A", "transform": { "position": [0, 0, -20] } },
-             { "name": "B", "transform": { "position": [0, 0, 20] } },
-             { "name": "Deck", "transform": { "position": [0, 0.15, 0], "scale": [4, 0.3, 4] },
-               "components": [{ "type": "BoxCollider" },
-                              { "type": "QuillomarMovingPlatform", "pointA": "A", "pointB": "B", "speed": 0.02 }] },)",
-          {0, 0.3f, 0});
+    BuildDeck();
     t.StepSeconds(1.0f);
     ASSERT_TRUE(walker->playerParented) << "standing on the deck parents the player to it";
     const Vector3 deck0 = t.Find("Deck")->transform().position();
@@ -77,12 +83,7 @@ TEST_F(PlatformRide, ThePlayerIsCarriedAndLetGoWhenSteppingOff) {
 }
 
 TEST_F(PlatformRide, CrouchingOnTheDeckKeepsThePlayerCarried) {
-    Build(R"({ "name": "A", "transform": { "position": [0, 0, -20] } },
-             { "name": "B", "transform": { "position": [0, 0, 20] } },
-             { "name": "Deck", "transform": { "position": [0, 0.15, 0], "scale": [4, 0.3, 4] },
-               "components": [{ "type": "BoxCollider" },
-                              { "type": "QuillomarMovingPlatform", "pointA": "A", "pointB": "B", "speed": 0.02 }] },)",
-          {0, 0.3f, 0});
+    BuildDeck();
     t.StepSeconds(1.0f);
     ASSERT_TRUE(walker->playerParented);
     const Vector3 deck0 = t.Find("Deck")->transform().position();
