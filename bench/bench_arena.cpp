@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -25,6 +26,7 @@
 
 #include "engine/assets/registry.h"
 #include "engine/core/log.h"
+#include "engine/core/paths.h"
 #include "engine/core/routine.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_agent.h"
@@ -601,12 +603,11 @@ bool Run(const std::string& variant, int n, const Boxes& boxes) {
 }
 
 std::string DefaultArena() {
-    // From the repository, a worktree beside it, or a worktree one further down.
-    for (const char* up : {"/../shared/bench/arena", "/../../shared/bench/arena"}) {
-        const std::string dir = std::string(QUILL_SOURCE_DIR) + up;
-        if (std::filesystem::exists(dir + "/arena.txt")) return dir;
-    }
-    return std::string(QUILL_SOURCE_DIR) + "/../shared/bench/arena";
+    // $QUILL_ARENA, else shared/bench/arena in a folder above the program: beside the
+    // repository for a build tree in it, or in a worktree one further down.
+    if (const char* env = std::getenv("QUILL_ARENA")) return env;
+    const std::string found = FindNearExecutable("shared/bench/arena/arena.txt", 6);
+    return found.empty() ? std::string("shared/bench/arena") : std::filesystem::path(found).parent_path().string();
 }
 
 }  // namespace

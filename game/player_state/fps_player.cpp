@@ -23,6 +23,7 @@
 #include "game/weapons/ironsights.h"
 #include "game/weapons/player_weapons.h"
 #include "game/weapons/weapon_behavior.h"
+#include "game/weapons/weapon_effects.h"
 
 namespace quill {
 
@@ -166,7 +167,7 @@ void QuillomarFPSPlayer::FindReferences() {
     CameraControlComponent = mainCamTransform->gameObject().GetComponent<QuillomarCameraControl>();
     if (CameraControlComponent) weaponObj = CameraControlComponent->weaponObj;
     if (weaponObj) {
-        WeaponEffectsComponent = FindComponentNamed(*weaponObj, "QuillomarWeaponEffects");
+        WeaponEffectsComponent = weaponObj->GetComponent<QuillomarWeaponEffects>();
         PlayerWeaponsComponent = weaponObj->GetComponent<QuillomarPlayerWeapons>();
     }
 }

@@ -27,6 +27,7 @@ class QuillomarCameraControl;
 class QuillomarFPSRigidBodyWalker;
 class QuillomarInputControl;
 class QuillomarIronsights;
+class QuillomarWeaponEffects;
 class QuillomarPlayerWeapons;
 class QuillomarWeaponBehavior;
 class QuillomarPainFade;
@@ -157,7 +158,7 @@ public:
     Ref<QuillomarNPCRegistry> NPCRegistryComponent;  // on "NPC Manager"
     // Components of parts built later, found by their registered names when they exist.
     Ref<Component> WorldRecenterComponent;   // QuillomarWorldRecenter on the player object
-    Ref<Component> WeaponEffectsComponent;   // QuillomarWeaponEffects on the weapon object
+    Ref<QuillomarWeaponEffects> WeaponEffectsComponent;  // on the weapon object
     Ref<Component> MainMenuComponent;        // QuillomarMainMenu on the camera rig
     Ref<Component> WeaponPivotComponent;
     Ref<QuillomarAI> AIComponent;            // the character last pointed at
