@@ -47,8 +47,7 @@ void QuillomarFootsteps::Describe(Fields<QuillomarFootsteps>& f) {
 }
 
 void QuillomarFootsteps::Start() {
-    if (GameObject* cam = world().FindWithTag("MainCamera"))
-        if (auto* control = cam->GetComponent<QuillomarCameraControl>()) playerObj = control->playerObj;
+    if (QuillomarCameraControl* control = QuillomarCameraControl::OfMainCamera(world())) playerObj = control->playerObj;
     if (GameObject* player = playerObj.get()) {
         FPSWalkerComponent = player->GetComponent<QuillomarFPSRigidBodyWalker>();
         FPSPlayerComponent = player->GetComponent<QuillomarFPSPlayer>();

@@ -16,8 +16,8 @@
 #include "game/player/camera_control.h"
 #include "game/player/footsteps.h"
 #include "game/player_state/fps_player.h"
-#include "game/weapons/fade_out_decals.h"
 #include "game/weapons/object_pool.h"
+#include "game/weapons/pickups.h"
 
 namespace quill {
 
@@ -29,9 +29,8 @@ constexpr int kNpcLayer = 13;
 GameObject* MainCamera(World& world) { return world.FindWithTag("MainCamera"); }
 
 GameObject* FindPlayer(World& world) {
-    if (GameObject* cam = MainCamera(world))
-        if (auto* control = cam->GetComponent<QuillomarCameraControl>()) return control->playerObj.get();
-    return nullptr;
+    QuillomarCameraControl* control = QuillomarCameraControl::OfMainCamera(world);
+    return control ? control->playerObj.get() : nullptr;
 }
 
 void PlayAtItem(const Asset<AudioClip>& clip, const Vector3& pos) {
@@ -65,15 +64,8 @@ void QuillomarPickup::Start() {
     if (item && body) Physics::IgnoreCollision(*item, *body);
 }
 
-void QuillomarPickup::FreePooledObjects() {
-    QuillomarObjectPool* pool = QuillomarObjectPool::instance.get();
-    for (QuillomarFadeOutDecals* mark : gameObject().GetComponentsInChildren<QuillomarFadeOutDecals>(true)) {
-        Transform* root = mark->transform().parent();
-        if (!root) continue;
-        if (pool) root->SetParent(&pool->transform());
-        root->gameObject().SetActive(false);
-    }
-}
+// Marks and arrows stuck in the item go back to the pool and the ground before it goes.
+void QuillomarPickup::FreePooledObjects() { FreePickupMarksAndArrows(gameObject()); }
 
 void QuillomarPickup::Used(bool used) {
     const Vector3 at = transform().position();

@@ -32,7 +32,7 @@ public:
     Ref<Transform> myTransform;
 
     void Start() override;
-    // Hands bullet marks stuck on the item back to the pool before the item goes.
+    // Hands bullet marks back to the pool and drops arrows stuck in the item before it goes.
     void FreePooledObjects();
 
 protected:
