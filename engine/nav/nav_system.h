@@ -73,6 +73,7 @@ public:
     // keep apart and stay off the walls.
     void SetFocus(const Vector3& point) { focus_ = point; hasFocus_ = true; }
     void ClearFocus() { hasFocus_ = false; }
+    const Vector3* focus() const { return hasFocus_ ? &focus_ : nullptr; }
     float avoidanceNear = 15;      // metres, >= 0
     int avoidanceFarInterval = 3;  // frames, >= 1
 

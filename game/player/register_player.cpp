@@ -4,6 +4,7 @@
 #include "engine/assets/registry.h"
 #include "game/player/cam_and_weap_anims.h"
 #include "game/player/camera_control.h"
+#include "game/player/footsteps.h"
 #include "game/player/input_control.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
@@ -16,6 +17,7 @@ void RegisterPlayer() {
     RegisterComponent<QuillomarSmoothMouseLook>();
     RegisterComponent<QuillomarCamAndWeapAnims>();
     RegisterComponent<QuillomarCameraControl>();
+    RegisterComponent<QuillomarFootsteps>();
 }
 
 }  // namespace quill

@@ -8,10 +8,12 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/nav/nav_system.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/rigidbody.h"
 #include "game/player/camera_control.h"
+#include "game/player/footsteps.h"
 #include "game/player/input_control.h"
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/fps_player.h"
@@ -123,7 +125,7 @@ void QuillomarFPSRigidBodyWalker::Start() {
     }
     if (CameraObj) {
         SmoothMouseLookComponent = CameraObj->GetComponent<QuillomarSmoothMouseLook>();
-        FootstepsComponent = FindComponentNamed(*CameraObj, "QuillomarFootsteps");
+        FootstepsComponent = CameraObj->GetComponent<QuillomarFootsteps>();
     }
     FPSPlayerComponent = GetComponent<QuillomarFPSPlayer>();
     InputComponent = GetComponent<QuillomarInputControl>();
@@ -218,6 +220,8 @@ void QuillomarFPSRigidBodyWalker::Update() {
     capsuleCheckRadius = CapsuleRadius() * 0.9f;
     const Vector3 pos = transform().position();
     eyePos = pos - myUpVec * (CapsuleBottom() - pos.y) + myUpVec * eyeHeight;
+    // Agents near the player avoid each other fully, far ones more cheaply.
+    if (NavSystem* nav = world().FindSystem<NavSystem>()) nav->SetFocus(pos);
 
     if (CameraObj) {
         transform().setLocalRotation(Euler(0, CameraObj->transform().localEulerAngles().y, 0));
@@ -793,20 +797,14 @@ void QuillomarFPSRigidBodyWalker::DetectGround() {
 }
 
 void QuillomarFPSRigidBodyWalker::ChooseLandingSound() {
-    const Component* footsteps = FootstepsComponent.get();
+    const QuillomarFootsteps* footsteps = FootstepsComponent.get();
     if (!footsteps) return;
     Asset<AudioClip> clip;
     if (climbing) {
-        clip = ReadField<Asset<AudioClip>>(footsteps, "dirtLand", {});
+        clip = footsteps->dirtLand;
     } else if (capHitFound_ && !inWater && !swimming) {
         const GameObject* ground = capHit.gameObject();
-        const std::string tag = ground ? ground->tag : "";
-        const char* field = tag == "Water"   ? "waterLand"
-                            : tag == "Wood"  ? "woodLand"
-                            : tag == "Metal" ? "metalLand"
-                            : tag == "Stone" ? "stoneLand"
-                                             : "dirtLand";
-        clip = ReadField<Asset<AudioClip>>(footsteps, field, {});
+        clip = footsteps->LandingFor(ground ? ground->tag : std::string());
     }
     if (clip) landfx = clip;
 }
@@ -825,10 +823,10 @@ void QuillomarFPSRigidBodyWalker::CheckSlope() {
     } else {
         rayTooSteep = false;
     }
-    if (Component* footsteps = FootstepsComponent.get()) {
+    if (QuillomarFootsteps* footsteps = FootstepsComponent.get()) {
         const GameObject* ground = rayHit.gameObject();
-        WriteField(footsteps, "materialType", ground ? ground->tag : std::string());
-        WriteField(footsteps, "onTerrain", false);
+        footsteps->materialType = ground ? ground->tag : std::string();
+        footsteps->onTerrain = false;
     }
 }
 

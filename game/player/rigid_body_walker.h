@@ -19,6 +19,7 @@ class Rigidbody;
 class SphereCollider;
 class QuillomarCameraControl;
 class QuillomarFPSPlayer;
+class QuillomarFootsteps;
 class QuillomarInputControl;
 class QuillomarSmoothMouseLook;
 class QuillomarWeaponBehavior;
@@ -36,8 +37,8 @@ public:
     Ref<QuillomarFPSPlayer> FPSPlayerComponent;
     Ref<QuillomarInputControl> InputComponent;
     Ref<QuillomarWeaponBehavior> WeaponBehaviorComponent;  // the weapon in hand, copied from the hub every step
+    Ref<QuillomarFootsteps> FootstepsComponent;  // on the camera rig
     // Components of parts built later, found by their registered names when they exist.
-    Ref<Component> FootstepsComponent;        // QuillomarFootsteps on the camera rig
     Ref<Component> PlayerCharacterComponent;  // scene: the body model, may be absent
     Ref<GameObject> mainObj;    // scene: the player template's root object
     Ref<GameObject> weaponObj;  // scene

@@ -2,6 +2,7 @@
 // with it. Only the hip pose is built yet.
 #include "game/weapons/ironsights.h"
 
+#include "engine/anim/animator.h"
 #include "engine/assets/field_codecs.h"
 #include "engine/core/time.h"
 #include "game/player/rigid_body_walker.h"
@@ -13,7 +14,8 @@ namespace quill {
 void QuillomarIronsights::Describe(Fields<QuillomarIronsights>& f) {
     using S = QuillomarIronsights;
     f("gunObj", &S::gunObj)("gun", &S::gun)("WeaponBehaviorComponent", &S::WeaponBehaviorComponent)
-     ("FPSWalker", &S::FPSWalker)("PlayerWeaponsComponent", &S::PlayerWeaponsComponent)("reloading", &S::reloading)
+     ("FPSWalker", &S::FPSWalker)("PlayerWeaponsComponent", &S::PlayerWeaponsComponent)
+     ("CamAndWeapAnimator", &S::CamAndWeapAnimator)("reloading", &S::reloading)
      ("switchMove", &S::switchMove)("climbMove", &S::climbMove)("jumpAmt", &S::jumpAmt)("side", &S::side)
      ("raise_", &S::raise_)("nextPos", &S::nextPos)("newPos", &S::newPos)("dampVel", &S::dampVel)
      ("yDampSpeed", &S::yDampSpeed)("zDampSpeed", &S::zDampSpeed)("camPositionBobAmt", &S::camPositionBobAmt)
@@ -21,13 +23,43 @@ void QuillomarIronsights::Describe(Fields<QuillomarIronsights>& f) {
      ("walkStrafeRoll", &S::walkStrafeRoll)("lookRoll", &S::lookRoll)("btLookRoll", &S::btLookRoll)
      ("swimLookRoll", &S::swimLookRoll)("rollReturnSpeed", &S::rollReturnSpeed)
      ("rollReturnSpeedSwim", &S::rollReturnSpeedSwim);
+    f.operation("PlayWalkingAnim", &S::PlayWalkingAnim)
+     .operation("PlaySprintingAnim", &S::PlaySprintingAnim)
+     .operation("PlayIdleAnim", &S::PlayIdleAnim);
 }
 
 
-void QuillomarIronsights::Start() { FPSWalker = GetComponent<QuillomarFPSRigidBodyWalker>(); }
+void QuillomarIronsights::Start() {
+    FPSWalker = GetComponent<QuillomarFPSRigidBodyWalker>();
+    if (const QuillomarFPSRigidBodyWalker* walker = FPSWalker.get())
+        if (GameObject* rig = walker->CameraObj.get()) CamAndWeapAnimator = rig->GetComponent<Animator>();
+    PlayIdleAnim();
+}
+
+void QuillomarIronsights::SetBob(bool walking, bool sprinting) {
+    Animator* anim = CamAndWeapAnimator.get();
+    if (!anim) return;
+    anim->SetBool("Walking", walking);
+    anim->SetBool("Sprinting", sprinting);
+    anim->SetBool("Idle", !walking && !sprinting);
+}
+
+void QuillomarIronsights::PlayWalkingAnim() { SetBob(true, false); }
+void QuillomarIronsights::PlaySprintingAnim() { SetBob(false, true); }
+void QuillomarIronsights::PlayIdleAnim() { SetBob(false, false); }
+
+// Walking or sprinting bob while moving on the ground, idle otherwise; a sprint counts only
+// when it is clean (not cancelled, crouched or prone).
+void QuillomarIronsights::ChooseBob() {
+    const QuillomarFPSRigidBodyWalker* w = FPSWalker.get();
+    if (!w || !w->moving || !w->grounded) return PlayIdleAnim();
+    if (w->sprintActive && !w->cancelSprint && !w->crouched && !w->prone) return PlaySprintingAnim();
+    PlayWalkingAnim();
+}
 
 // The hip target with the switch, climb and jump offsets, smoothed; faster while switching.
 void QuillomarIronsights::Update() {
+    ChooseBob();
     const float dt = Time::deltaTime();
     const QuillomarWeaponBehavior* weapon = WeaponBehaviorComponent.get();
     Transform* placed = gun.get();

@@ -1,6 +1,7 @@
 // Places the weapon in hand in front of the camera and holds the flags the weapons share
 // with it (a reload in progress, the switch and climb offsets). Only the hip pose is built
-// yet: aiming, bob, sway and the field of view come with the aiming work.
+// yet, with the bob animator's state: aiming, the bob amounts, sway and the field of view come
+// with the aiming work.
 #pragma once
 
 #include "engine/assets/fields.h"
@@ -11,6 +12,7 @@
 
 namespace quill {
 
+class Animator;
 class QuillomarFPSRigidBodyWalker;
 class QuillomarPlayerWeapons;
 class QuillomarWeaponBehavior;
@@ -23,6 +25,7 @@ public:
     Ref<QuillomarWeaponBehavior> WeaponBehaviorComponent;
     Ref<QuillomarFPSRigidBodyWalker> FPSWalker;        // found at start
     Ref<QuillomarPlayerWeapons> PlayerWeaponsComponent;  // found at start
+    Ref<Animator> CamAndWeapAnimator;  // the camera rig's bob animator, found at start
 
     bool reloading = false;  // a reload is in progress; set and cleared by the weapons
 
@@ -55,6 +58,16 @@ public:
 
     void Start() override;
     void Update() override;
+
+    // Exactly one of the bob animator's "Walking", "Sprinting" and "Idle" is on; the bob clips
+    // call the footsteps.
+    void PlayWalkingAnim();
+    void PlaySprintingAnim();
+    void PlayIdleAnim();
+
+private:
+    void SetBob(bool walking, bool sprinting);
+    void ChooseBob();
 };
 
 }  // namespace quill

@@ -1,7 +1,8 @@
-// Makes the world objects' components (movers) known to scenes.
+// Makes the world objects' components (movers, consumables and small props) known to scenes.
 #include "game/world/register_world.h"
 
 #include "engine/assets/registry.h"
+#include "game/world/consumables.h"
 #include "game/world/movers.h"
 
 namespace quill {
@@ -9,6 +10,13 @@ namespace quill {
 void RegisterWorldObjects() {
     RegisterComponent<QuillomarMovingElevator>();
     RegisterComponent<QuillomarMovingPlatform>();
+    RegisterComponent<QuillomarHealthPickup>();
+    RegisterComponent<QuillomarFoodPickup>();
+    RegisterComponent<QuillomarDrinkPickup>();
+    RegisterComponent<QuillomarAppleFall>();
+    RegisterComponent<QuillomarObjRandomSpawnChance>();
+    RegisterComponent<QuillomarFenceRustle>();
+    RegisterComponent<QuillomarFoliageRustle>();
 }
 
 }  // namespace quill

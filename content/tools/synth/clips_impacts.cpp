@@ -143,11 +143,8 @@ Sound melee_wood(Rng& rng) {
 Sound melee_metal(Rng& rng) {
     Buf out = crack(rng, 0.002, 1200.0);
     gain(out, 0.4);
-    const double ratios[] = {1.0, 1.48, 2.03, 2.71, 3.56};
-    const double taus[] = {0.45, 0.35, 0.25, 0.16, 0.1};
-    const double amps[] = {1.0, 0.8, 0.6, 0.45, 0.3};
-    std::vector<Mode> bar;
-    for (int k = 0; k < 5; ++k) bar.push_back({420.0 * ratios[k], taus[k], amps[k]});
+    // A bar rung hard: low partials that ring on.
+    const std::vector<Mode> bar{{420, 0.45, 1.0}, {622, 0.35, 0.8}, {853, 0.25, 0.6}, {1138, 0.16, 0.45}, {1495, 0.1, 0.3}};
     mix(out, normalized(strike(rng, detuned(rng, bar, 1.0, 0.02), 9000.0)), 0.0, 1.0);
     mix(out, normalized(thud(0.1, 160.0, 110.0, 0.003, 0.03)), 0.0, 0.4);
     return one_shot(room(out, 0.2, 0.4));

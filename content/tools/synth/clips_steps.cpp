@@ -170,9 +170,40 @@ Sound land(Rng& rng, const Surface& s) {
     return one_shot(std::move(out));
 }
 
+// Brushing through a bush: leaves swept aside, twigs ticking, settling behind.
+Sound foliage_rustle(Rng& rng, int variation) {
+    const double len = 0.55 + 0.12 * variation;
+    Grains leaves{len, Curve({{0.0, 0.0}, {0.08, 900.0}, {len * 0.45, 1400.0}, {len, 0.0}}), 1800.0, 7500.0, 2.5,
+                  0.0005, 0.002, 0.8};
+    Buf out = normalized(grains(rng, leaves));
+    mix(out, normalized(whoosh(rng, len, Curve::exp({{0.0, 2200.0}, {len, 3800.0}}),
+                               Curve({{0.0, 0.0}, {0.1, 1.0}, {len, 0.0}}), 0.9)),
+        0.0, 0.5);
+    for (int k = 0; k < 3 + variation; ++k) mix(out, normalized(metal_click(rng, rng.range(0.3, 0.5), 0.006)), rng.range(0.05, len * 0.8), 0.12);
+    return one_shot(std::move(out));
+}
+
+// A sagging wire fence shaken: loose links clattering against the posts, then ringing out.
+Sound fence_rattle(Rng& rng, int variation) {
+    const double f0 = rng.range(520.0, 600.0) * (1.0 + 0.08 * variation);
+    const std::vector<Mode> wire{{f0, 0.25, 0.6}, {f0 * 1.71, 0.18, 0.5}, {f0 * 2.63, 0.12, 0.4}, {f0 * 4.1, 0.08, 0.3}};
+    Buf out;
+    double t = 0.0;
+    for (int k = 0; k < 9 + 2 * variation; ++k) {
+        mix(out, normalized(metal_click(rng, rng.range(0.8, 1.4), 0.015)), t, 0.7 * (1.0 - 0.06 * k));
+        t += rng.range(0.025, 0.07);
+    }
+    mix(out, normalized(strike(rng, detuned(rng, wire, 1.0, 0.04), 4000.0)), 0.0, 0.45);
+    return one_shot(room(out, 0.15));
+}
+
 }  // namespace
 
 void add_step_clips(std::vector<Clip>& out) {
+    for (int v = 0; v < 3; ++v)
+        out.push_back({"rustle_foliage_" + std::to_string(v + 1), [v](Rng& rng) { return foliage_rustle(rng, v); }});
+    for (int v = 0; v < 2; ++v)
+        out.push_back({"rattle_fence_" + std::to_string(v + 1), [v](Rng& rng) { return fence_rattle(rng, v); }});
     for (const Surface& s : kSurfaces) {
         for (int v = 0; v < 4; ++v)
             out.push_back({"step_" + std::string(s.name) + "_" + std::to_string(v + 1),
