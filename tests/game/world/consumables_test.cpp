@@ -8,6 +8,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "game/player/footsteps.h"
+#include "game/weapons/object_pool.h"
 #include "game/world/consumables.h"
 #include "tests/game/player/player_fixture.h"
 
@@ -55,6 +56,23 @@ TEST_F(ConsumablesTest, HealthNeverRisesAboveTheMaximumAndMayStay) {
     Use();
     EXPECT_FLOAT_EQ(hub->hitPoints, 100);
     EXPECT_NE(t.Find("Item"), nullptr);
+}
+
+TEST_F(ConsumablesTest, AUsedItemHandsItsBulletMarksBackToThePool) {
+    const std::string item = R"({ "name": "Item", "tag": "Usable", "transform": { "position": [2, 0.5, 2] },
+        "components": [ { "type": "BoxCollider", "size": [0.3, 0.3, 0.3] }, { "type": "QuillomarHealthPickup" } ],
+        "children": [ { "name": "Mark Root", "children": [ { "name": "Mark", "components": [
+            { "type": "Decal", "texture": "bullethole" }, { "type": "QuillomarFadeOutDecals" } ] } ] } ] },)";
+    Build(item, {0, 0, 0}, "{}", R"({ "hitPoints": 50, "maximumHitPoints": 100 })");
+    GameObject* mark = t.Find("Item/Mark Root");
+    ASSERT_NE(mark, nullptr);
+    const Ref<GameObject> kept = mark;
+    Use();
+    EXPECT_EQ(t.Find("Item"), nullptr);
+    ASSERT_NE(kept.get(), nullptr) << "the mark outlives the item";
+    EXPECT_FALSE(kept->activeSelf());
+    ASSERT_NE(QuillomarObjectPool::instance.get(), nullptr);
+    EXPECT_EQ(kept->transform().parent(), &QuillomarObjectPool::instance->transform());
 }
 
 struct NeedCase {
