@@ -270,6 +270,9 @@ std::string CheckNavData(const unsigned char* data, size_t size) {
             for (int k = 0; k < 3; ++k)
                 if (tri[k] >= poly.vertCount + detail.vertCount)
                     return "the detail mesh of polygon " + std::to_string(p) + " names a missing vertex";
+            // A corner named twice leaves the closest-point search without an edge to take.
+            if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2])
+                return "the detail mesh of polygon " + std::to_string(p) + " has a triangle with a corner named twice";
         }
     }
     for (int n = 0; n < h.bvNodeCount; ++n) {
