@@ -265,15 +265,20 @@ std::string CheckNavData(const unsigned char* data, size_t size) {
         if (size_t(detail.vertBase) + detail.vertCount > size_t(h.detailVertCount) ||
             size_t(detail.triBase) + detail.triCount > size_t(h.detailTriCount))
             return "the detail mesh of polygon " + std::to_string(p) + " runs past its data";
+        // The height search falls back to the polygon's boundary edges: one must be marked.
+        bool boundary = false;
         for (int t = 0; t < detail.triCount; ++t) {
             const unsigned char* tri = data + detailTrisAt + (size_t(detail.triBase) + size_t(t)) * 4;
-            for (int k = 0; k < 3; ++k)
+            for (int k = 0; k < 3; ++k) {
                 if (tri[k] >= poly.vertCount + detail.vertCount)
                     return "the detail mesh of polygon " + std::to_string(p) + " names a missing vertex";
+                boundary = boundary || (dtGetDetailTriEdgeFlags(tri[3], k) & DT_DETAIL_EDGE_BOUNDARY);
+            }
             // A corner named twice leaves the closest-point search without an edge to take.
             if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2])
                 return "the detail mesh of polygon " + std::to_string(p) + " has a triangle with a corner named twice";
         }
+        if (!boundary) return "the detail mesh of polygon " + std::to_string(p) + " has no boundary edge";
     }
     for (int n = 0; n < h.bvNodeCount; ++n) {
         dtBVNode node;
