@@ -7,6 +7,7 @@
 #include "game/world/consumables.h"
 #include "game/world/explosives.h"
 #include "game/world/hazard_volumes.h"
+#include "game/world/light_flicker.h"
 #include "game/world/movers.h"
 
 namespace quill {
@@ -21,6 +22,7 @@ void RegisterWorldObjects() {
     RegisterComponent<QuillomarObjRandomSpawnChance>();
     RegisterComponent<QuillomarFenceRustle>();
     RegisterComponent<QuillomarFoliageRustle>();
+    RegisterComponent<QuillomarLightFlicker>();
     RegisterComponent<QuillomarBreakableObject>();
     RegisterComponent<QuillomarDamageZone>();
     RegisterComponent<QuillomarInstantDeathCollider>();
