@@ -80,13 +80,36 @@ ImTextureID SpriteTexture(const std::string& contentDir, const std::string& name
     return reinterpret_cast<ImTextureID>(intptr_t(it->second));
 }
 
-void DrawImage(ImDrawList* dl, const World& world, const UIImage& image, const ScreenRect& rect, const Color& tint) {
+void DrawImage(ImDrawList* dl, const World& world, const UIImage& image, const ScreenRect& rect, const UIFrame& frame,
+               const Color& tint) {
     const ImageArea a = FilledArea(image, rect);
     if (a.rect.width <= 0 || a.rect.height <= 0) return;
-    const ImVec2 p0(a.rect.x, a.rect.y), p1(a.rect.xMax(), a.rect.yMax());
     const ImTextureID tex = image.sprite.empty() ? ImTextureID() : SpriteTexture(world.contentDir, image.sprite);
-    if (tex) dl->AddImage(tex, p0, p1, ImVec2(a.uv0.x, a.uv0.y), ImVec2(a.uv1.x, a.uv1.y), ToImColor(image.color, tint));
-    else dl->AddRectFilled(p0, p1, ToImColor(image.color, tint));
+    const ImU32 color = ToImColor(image.color, tint);
+    if (!frame.turned()) {
+        const ImVec2 p0(a.rect.x + frame.offset.x, a.rect.y + frame.offset.y);
+        const ImVec2 p1(a.rect.xMax() + frame.offset.x, a.rect.yMax() + frame.offset.y);
+        if (tex) dl->AddImage(tex, p0, p1, ImVec2(a.uv0.x, a.uv0.y), ImVec2(a.uv1.x, a.uv1.y), color);
+        else dl->AddRectFilled(p0, p1, color);
+        return;
+    }
+    auto at = [&](float x, float y) {
+        const Vector2 p = frame.Apply(Vector2(x, y));
+        return ImVec2(p.x, p.y);
+    };
+    const ImVec2 q0 = at(a.rect.x, a.rect.y), q1 = at(a.rect.xMax(), a.rect.y);
+    const ImVec2 q2 = at(a.rect.xMax(), a.rect.yMax()), q3 = at(a.rect.x, a.rect.yMax());
+    if (tex)
+        dl->AddImageQuad(tex, q0, q1, q2, q3, ImVec2(a.uv0.x, a.uv0.y), ImVec2(a.uv1.x, a.uv0.y),
+                         ImVec2(a.uv1.x, a.uv1.y), ImVec2(a.uv0.x, a.uv1.y), color);
+    else dl->AddQuadFilled(q0, q1, q2, q3, color);
+}
+
+// Where a rectangle shows through a frame, kept upright: texts and controls move with a turn
+// but do not turn themselves.
+ScreenRect Moved(const ScreenRect& r, const UIFrame& frame) {
+    const Vector2 c = frame.Apply(r.center());
+    return {c.x - r.width / 2, c.y - r.height / 2, r.width, r.height};
 }
 
 void DrawSlider(ImDrawList* dl, const UISlider& s, const ScreenRect& r) {
@@ -116,12 +139,13 @@ void DrawCanvases(ImDrawList* dl, const World& world, const UISystem& ui, const 
         const UISelectable* control = o.GetComponent<UISelectable>();
         const Color tint = control && control->enabled() ? control->tint() : Color(1, 1, 1, 1);
         if (const UIImage* image = o.GetComponent<UIImage>(); image && image->enabled())
-            DrawImage(dl, world, *image, n.rect, tint);
-        if (const UISlider* s = o.GetComponent<UISlider>(); s && s->enabled()) DrawSlider(dl, *s, n.rect);
-        if (const UIToggle* t = o.GetComponent<UIToggle>(); t && t->enabled()) DrawToggle(dl, *t, n.rect);
+            DrawImage(dl, world, *image, n.rect, n.frame, tint);
+        const ScreenRect shown = Moved(n.rect, n.frame);
+        if (const UISlider* s = o.GetComponent<UISlider>(); s && s->enabled()) DrawSlider(dl, *s, shown);
+        if (const UIToggle* t = o.GetComponent<UIToggle>(); t && t->enabled()) DrawToggle(dl, *t, shown);
         if (const UIText* text = o.GetComponent<UIText>(); text && text->enabled())
             DrawText(dl, text->text, text->font, float(text->fontSize) * n.scale, text->color, text->alignment,
-                     text->richText, text->wrap, n.rect, Color(1, 1, 1, 1), n.scale);
+                     text->richText, text->wrap, shown, Color(1, 1, 1, 1), n.scale);
     }
 }
 

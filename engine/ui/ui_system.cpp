@@ -2,6 +2,7 @@
 #include "engine/ui/ui_system.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/screen.h"
 #include "engine/input/input.h"
@@ -23,15 +24,43 @@ void UISystem::SceneUnloaded() {
     hovered_.reset();
 }
 
+Vector2 UIFrame::Apply(const Vector2& p) const {
+    if (angle == 0) return p + offset;
+    // Screen y runs down: a counter-clockwise turn as seen.
+    const float c = std::cos(angle), s = std::sin(angle);
+    return Vector2(c * p.x + s * p.y, -s * p.x + c * p.y) + offset;
+}
+
+UIFrame UIFrame::TurnedAbout(const Vector2& pivot, float degrees) const {
+    // The turn about the pivot alone, then this frame after it.
+    UIFrame turn;
+    turn.angle = degrees * kDeg2Rad;
+    turn.offset = pivot - turn.Apply(pivot);
+    UIFrame rotation = *this;
+    rotation.offset = Vector2(0, 0);
+    return UIFrame{angle + turn.angle, rotation.Apply(turn.offset) + offset};
+}
+
 void UISystem::Walk(const GameObject& object, int parent, const CanvasBox& box, float scale, int screenHeight,
-                    std::vector<UINode>& out) const {
+                    const UIFrame& frame, std::vector<UINode>& out) const {
     const int index = int(out.size());
-    out.push_back({const_cast<GameObject*>(&object), ToScreen(box, scale, screenHeight), scale, parent});
+    const ScreenRect rect = ToScreen(box, scale, screenHeight);
+    UIFrame own = frame;
+    if (parent >= 0) {
+        float degrees = object.transform().localEulerAngles().z;
+        if (degrees > 180) degrees -= 360;
+        if (std::fabs(degrees) > 1e-4f) {
+            const UIRect* r = object.GetComponent<UIRect>();
+            const Vector2 pivot = r ? r->pivot : Vector2(0.5f, 0.5f);
+            own = frame.TurnedAbout(Vector2(rect.x + pivot.x * rect.width, rect.y + (1 - pivot.y) * rect.height), degrees);
+        }
+    }
+    out.push_back({const_cast<GameObject*>(&object), rect, scale, parent, own});
     for (const Transform* child : object.transform().children()) {
         const GameObject& g = child->gameObject();
         if (!g.activeInHierarchy()) continue;
         const UIRect* r = g.GetComponent<UIRect>();
-        Walk(g, index, r ? PlaceRect(*r, box) : box, scale, screenHeight, out);
+        Walk(g, index, r ? PlaceRect(*r, box) : box, scale, screenHeight, own, out);
     }
 }
 
@@ -48,7 +77,8 @@ std::vector<UINode> UISystem::Layout(int screenWidth, int screenHeight) const {
     std::vector<UINode> nodes;
     for (const Canvas* c : roots) {
         const float s = c->ScaleFactor(screenWidth, screenHeight);
-        Walk(c->gameObject(), -1, {0, 0, float(screenWidth) / s, float(screenHeight) / s}, s, screenHeight, nodes);
+        Walk(c->gameObject(), -1, {0, 0, float(screenWidth) / s, float(screenHeight) / s}, s, screenHeight, UIFrame{},
+             nodes);
     }
     return nodes;
 }

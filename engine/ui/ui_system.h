@@ -16,12 +16,25 @@ namespace quill {
 // Where the UI draws among the overlay drawers: canvases, then the GUI calls over them.
 inline constexpr int kUIOverlayOrder = 100;
 
+// A turn on the screen about a point, from an object's rotation about the screen axis (its
+// z angle, counter-clockwise) and those of the objects above it.
+struct UIFrame {
+    float angle = 0;         // radians, counter-clockwise as seen
+    Vector2 offset{0, 0};    // screen pixels
+    // A point of the laid-out (unturned) screen to where it shows.
+    Vector2 Apply(const Vector2& p) const;
+    // This frame, then turned by degrees about the laid-out point pivot.
+    UIFrame TurnedAbout(const Vector2& pivot, float degrees) const;
+    bool turned() const { return angle != 0; }
+};
+
 // One object of a canvas tree, laid out, in drawing order.
 struct UINode {
     GameObject* object = nullptr;
-    ScreenRect rect;
+    ScreenRect rect;  // laid out, before any turn: hit tests and texts use it as it is
     float scale = 1;  // pixels per canvas unit
     int parent = -1;  // index of the nearest node above, -1 for a canvas
+    UIFrame frame;    // where the turns above and its own put it; images are drawn through it
 };
 
 enum class GuiKind { Box, Label, Button };
@@ -72,7 +85,7 @@ public:
 
 private:
     void Walk(const GameObject& object, int parent, const CanvasBox& box, float scale, int screenHeight,
-              std::vector<UINode>& out) const;
+              const UIFrame& frame, std::vector<UINode>& out) const;
     void HandlePointers();
 
     struct GuiClick {

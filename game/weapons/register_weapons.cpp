@@ -8,6 +8,7 @@
 #include "game/weapons/pickups.h"
 #include "game/weapons/player_weapons.h"
 #include "game/weapons/projectiles.h"
+#include "game/weapons/shell_ejection.h"
 #include "game/weapons/weapon_behavior.h"
 #include "game/weapons/weapon_effects.h"
 
@@ -26,6 +27,7 @@ void RegisterWeapons() {
     RegisterComponent<QuillomarWeaponSpawn>();
     RegisterComponent<QuillomarArrowObject>();
     RegisterComponent<QuillomarGrenadeObject>();
+    RegisterComponent<QuillomarShellEjection>();
 }
 
 }  // namespace quill

@@ -16,6 +16,7 @@
 #include "game/weapons/ironsights.h"
 #include "game/weapons/player_weapons.h"
 #include "game/weapons/weapon_effects.h"
+#include "game/weapons/shell_ejection.h"
 #include "game/weapons/weapon_behavior.h"
 
 namespace quill {
@@ -148,23 +149,56 @@ Routine QuillomarWeaponBehavior::BarrelSmoke() {
 }
 
 Routine QuillomarWeaponBehavior::SpawnShell() {
+    // 1.
     while (!muzzActive && ThirdPerson() && !reloading()) co_await NextFrame{};
     if (shellEjectDelay > 0) co_await WaitForSeconds{shellEjectDelay};
-    const Transform* eject = shellEjectPosition.get();
+    // 2. Where it leaves the weapon.
+    const QuillomarFPSPlayer* player = FPSPlayerComponent.get();
+    const bool dzAiming = player && player->dzAiming;
+    if (ThirdPerson() && shellEjectPositionTP) shellEjectPos = shellEjectPositionTP;
+    else if (shellEjectPositionZoom && Zoomed() && !dzAiming) shellEjectPos = shellEjectPositionZoom;
+    else shellEjectPos = shellEjectPosition;
+    Transform* eject = shellEjectPos.get();
     if (!eject) co_return;
+    // 3.
     GameObject* spent = SpawnPooled(shellRBPoolIndex, eject->position(), eject->rotation());
     shell = spent;
     if (!spent) co_return;
-    spent->transform().setLocalScale(shellScale);
+    Vector3 scale = shellScale;
+    if (ThirdPerson()) scale *= shellScale.x > 3 ? 0.65f : 1.5f;
+    spent->transform().setLocalScale(scale);
+    // 4. The casing rides with the weapon's frame until it lets go.
+    Rigidbody* body = spent->GetComponent<Rigidbody>();
+    if (QuillomarShellEjection* ejection = spent->GetComponent<QuillomarShellEjection>()) {
+        ejection->StopAllRoutines();
+        ejection->playerObj = playerObj;
+        ejection->dzAiming = dzAiming;
+        ejection->PlayerRigidbodyComponent = playerObj ? playerObj->GetComponent<Rigidbody>() : nullptr;
+        ejection->WeaponBehaviorComponent = this;
+        ejection->RigidbodyComponent = body;
+        ejection->FPSPlayerComponent = FPSPlayerComponent;
+        ejection->gunObj = &gameObject();
+        ejection->RBPoolIndex = shellRBPoolIndex;
+    }
+    spent->SetActive(false);
+    spent->transform().SetParent(nullptr);
+    spent->transform().SetParent(shellEjectPosition ? shellEjectPosition->parent() : nullptr);
+    spent->SetActive(true);
+    // 5. Thrown out to the side, up and a little forward.
     const float r1 = Random::value(), r2 = Random::value(), r3 = Random::value();
     shellEjectDirection = {shellSide * (0.7f + 0.4f * r1), shellUp * (0.6f + 0.5f * r2),
                            shellForward * (0.4f + 0.2f * r3)};
-    if (Rigidbody* body = spent->GetComponent<Rigidbody>()) {
+    if (body) {
         body->setVelocity(Vector3(0));
         body->setAngularVelocity(Vector3(0));
         body->maxAngularVelocity = 1000;
-        body->AddForce(transform().TransformDirection(shellEjectDirection) * shellForce, ForceMode::Impulse);
+        const Vector3 impulse = ThirdPerson()
+                                    ? eject->TransformDirection(shellEjectDirection) * (shellScale.x < 3 ? 1.5f : 1.0f)
+                                    : transform().TransformDirection(shellEjectDirection);
+        body->AddForce(impulse * shellForce, ForceMode::Impulse);
     }
+    // 6.
+    if (QuillomarShellEjection* ejection = spent->GetComponent<QuillomarShellEjection>()) ejection->InitializeShell();
 }
 
 Routine QuillomarWeaponBehavior::EmitTracers(Vector3 tracerDirection) {

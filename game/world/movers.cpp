@@ -4,8 +4,26 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/physics/collision.h"
+#include "game/weapons/object_pool.h"
+#include "game/weapons/shell_ejection.h"
 
 namespace quill {
+
+namespace {
+constexpr int kShellLayer = 12;
+
+void RecycleLandedShell(const Collision& collision) {
+    GameObject* other = collision.gameObject;
+    if (!other || other->layer() != kShellLayer) return;
+    const QuillomarShellEjection* shell = other->GetComponent<QuillomarShellEjection>();
+    QuillomarObjectPool* pool = QuillomarObjectPool::instance.get();
+    if (shell && pool) pool->RecyclePooledObj(shell->RBPoolIndex, other);
+}
+}  // namespace
+
+void QuillomarMovingElevator::OnCollisionEnter(const Collision& collision) { RecycleLandedShell(collision); }
+void QuillomarMovingPlatform::OnCollisionEnter(const Collision& collision) { RecycleLandedShell(collision); }
 
 void QuillomarMovingElevator::Start() {
     myTransform = &transform();

@@ -1,5 +1,6 @@
 // Level geometry that moves back and forth forever by its transform: elevators go up and
-// down, platforms travel along the world diagonal (-1, 0, 1) and turn by their z.
+// down, platforms travel along the world diagonal (-1, 0, 1) and turn by their z. Spent
+// casings that land on either go straight back to the pool.
 #pragma once
 
 #include "engine/assets/fields.h"
@@ -21,6 +22,7 @@ public:
     }
     void Start() override;
     void Update() override;
+    void OnCollisionEnter(const Collision& collision) override;
 };
 
 class QuillomarMovingPlatform : public Component {
@@ -37,6 +39,7 @@ public:
     }
     void Start() override;
     void Update() override;
+    void OnCollisionEnter(const Collision& collision) override;
 };
 
 }  // namespace quill

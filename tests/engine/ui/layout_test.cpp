@@ -98,6 +98,40 @@ TEST(UILayout, CanvasesDrawBySortingOrderAndOnlyWhileActive) {
     EXPECT_TRUE(ui.Layout(1280, 720).empty());
 }
 
+TEST(UILayout, ATurnedRectangleTurnsWhatIsUnderItAboutItsPivot) {
+    // A 200 x 200 dial in the middle of a 1280 x 720 screen, turned 90 degrees
+    // counter-clockwise; a pip 60 units right of its centre, turned back so it stands upright.
+    TestWorld t;
+    ASSERT_EQ(t.Load(R"([{ "name": "Canvas", "components": [ { "type": "Canvas" } ], "children": [
+        { "name": "Dial", "transform": { "rotation": [0, 0, 90] },
+          "components": [ { "type": "UIRect", "sizeDelta": [200, 200] } ],
+          "children": [ { "name": "Pip", "transform": { "rotation": [0, 0, -90] },
+            "components": [ { "type": "UIRect", "anchoredPosition": [60, 0], "sizeDelta": [10, 10] } ] } ] } ] }])"),
+              "");
+    const std::vector<UINode> nodes = UISystem::Of(t.world).Layout(1280, 720);
+    ASSERT_EQ(nodes.size(), 3u);
+    const UINode& dial = nodes[1];
+    const UINode& pip = nodes[2];
+    EXPECT_EQ(dial.rect, (ScreenRect{540, 260, 200, 200})) << "the layout itself does not turn";
+    EXPECT_EQ(pip.rect, (ScreenRect{695, 355, 10, 10}));
+    // The dial's centre stays; its right edge goes up (screen y runs down).
+    const Vector2 centre = dial.frame.Apply(Vector2(640, 360));
+    EXPECT_NEAR(centre.x, 640, 1e-3f);
+    EXPECT_NEAR(centre.y, 360, 1e-3f);
+    const Vector2 right = dial.frame.Apply(Vector2(740, 360));
+    EXPECT_NEAR(right.x, 640, 1e-3f);
+    EXPECT_NEAR(right.y, 260, 1e-3f);
+    // The pip rides round to the top of the dial and stands upright there.
+    const Vector2 pipCentre = pip.frame.Apply(pip.rect.center());
+    EXPECT_NEAR(pipCentre.x, 640, 1e-3f);
+    EXPECT_NEAR(pipCentre.y, 300, 1e-3f);
+    EXPECT_NEAR(pip.frame.angle, 0, 1e-5f);
+    // Nothing turned: every frame leaves points where they are.
+    t.Find("Canvas/Dial")->transform().setLocalRotation(Quaternion(1, 0, 0, 0));
+    t.Find("Canvas/Dial/Pip")->transform().setLocalRotation(Quaternion(1, 0, 0, 0));
+    for (const UINode& n : UISystem::Of(t.world).Layout(1280, 720)) EXPECT_FALSE(n.frame.turned());
+}
+
 struct FillCase {
     const char* what;
     FillMethod method;
