@@ -17,6 +17,7 @@
 #include "game/player/input_control.h"
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/fps_player.h"
+#include "game/weapons/weapon_pivot.h"
 #include "game/weapons/player_weapons.h"
 #include "game/weapons/weapon_behavior.h"
 #include "game/world/movers.h"

@@ -24,6 +24,7 @@
 #include "game/weapons/player_weapons.h"
 #include "game/weapons/weapon_behavior.h"
 #include "game/weapons/weapon_effects.h"
+#include "game/weapons/weapon_pivot.h"
 
 namespace quill {
 
@@ -77,8 +78,25 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      ("painFadeComponent", &P::painFadeComponent)("painFadeImage", &P::painFadeImage)("canvasObj", &P::canvasObj)
      ("restarting", &P::restarting)("initialFixedTime", &P::initialFixedTime)
      ("removeTemplateRoot", &P::removeTemplateRoot)
-     ("zoomed", &P::zoomed)("dzAiming", &P::dzAiming)("allowBulletTime", &P::allowBulletTime)
-     ("bulletTimeActive", &P::bulletTimeActive)("menuDisplayed", &P::menuDisplayed)("menuTime", &P::menuTime)
+     ("allowBulletTime", &P::allowBulletTime)("bulletTimeSpeed", &P::bulletTimeSpeed).range(0, 1)
+     ("sloMoMoveSpeed", &P::sloMoMoveSpeed)("bulletTimeActive", &P::bulletTimeActive)
+     ("bullettimefxstate", &P::bullettimefxstate)("enterBulletTimeFx", &P::enterBulletTimeFx)
+     ("exitBulletTimeFx", &P::exitBulletTimeFx)("hitMarker", &P::hitMarker)
+     ("zoomed", &P::zoomed)("zoomStart", &P::zoomStart)("zoomStartState", &P::zoomStartState)
+     ("zoomEnd", &P::zoomEnd)("zoomEndState", &P::zoomEndState)("zoomDelay", &P::zoomDelay).min(0)
+     ("zoomBtnState", &P::zoomBtnState)("zoomStopTime", &P::zoomStopTime)("dzAiming", &P::dzAiming)
+     ("raycastCrosshair", &P::raycastCrosshair)("canBackstab", &P::canBackstab)
+     ("crosshairEnabled", &P::crosshairEnabled)("crosshairVisibleState", &P::crosshairVisibleState)
+     ("crosshairTextureState", &P::crosshairTextureState)("useSwapReticle", &P::useSwapReticle)
+     ("aimingReticle", &P::aimingReticle)("hitmarkerReticle", &P::hitmarkerReticle)
+     ("pickupReticle", &P::pickupReticle)("swapReticle", &P::swapReticle)("noPickupReticle", &P::noPickupReticle)
+     ("pickupTex", &P::pickupTex)("pickupReticleColor", &P::pickupReticleColor)("reticleColor", &P::reticleColor)
+     ("initialReticleColor", &P::initialReticleColor)("hitmarkerColor", &P::hitmarkerColor)
+     ("hitTime", &P::hitTime)("hitMarkerState", &P::hitMarkerState)("camCrosshairPos", &P::camCrosshairPos)
+     ("crosshairUiObj", &P::crosshairUiObj)("crosshairUiImage", &P::crosshairUiImage)
+     ("crosshairUiRect", &P::crosshairUiRect)("hitmarkerUiObj", &P::hitmarkerUiObj)
+     ("hitmarkerUiImage", &P::hitmarkerUiImage)("hitmarkerUiRect", &P::hitmarkerUiRect)
+     ("menuDisplayed", &P::menuDisplayed)("menuTime", &P::menuTime)
      ("usePressTime", &P::usePressTime)("useReleaseTime", &P::useReleaseTime)
      ("reachDistance", &P::reachDistance)("rayMask", &P::rayMask)("useState", &P::useState)
      ("pickUpBtnState", &P::pickUpBtnState)("objToPickup", &P::objToPickup)
@@ -92,7 +110,8 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      .operation("UpdateThirst", &P::UpdateThirst)
      .operation("Die", &P::Die)
      .operation("RestartMap", &P::RestartMap)
-     .operation("GameOver", &P::GameOver);
+     .operation("GameOver", &P::GameOver)
+     .operation("UpdateHitTime", &P::UpdateHitTime);
 }
 
 
@@ -135,7 +154,7 @@ void QuillomarFPSPlayer::Start() {
     Physics::IgnoreLayerCollision(8, 11);
     Physics::IgnoreLayerCollision(8, 10);
 
-    // Crosshair and hit-marker set-up of the aiming state goes here.
+    SetUpCrosshair();
 
     SetUpHealthDisplays();
 
@@ -169,6 +188,7 @@ void QuillomarFPSPlayer::FindReferences() {
     if (weaponObj) {
         WeaponEffectsComponent = weaponObj->GetComponent<QuillomarWeaponEffects>();
         PlayerWeaponsComponent = weaponObj->GetComponent<QuillomarPlayerWeapons>();
+        if (!WeaponPivotComponent) WeaponPivotComponent = weaponObj->GetComponentInChildren<QuillomarWeaponPivot>();
     }
 }
 
@@ -205,14 +225,18 @@ void QuillomarFPSPlayer::Update() {
     // 3. The bar is scaled to 100 points, not to the maximum: above 100 it is simply full.
     if (UIImage* bar = healthbar.get()) bar->fillAmount = Clamp01(hitPoints / 100.0f);
 
-    // 4-6. Menu key, bullet time (when allowBulletTime) and the zoom delay of the aiming
-    // state go here.
+    MenuKey();
+    if (allowBulletTime) BulletTime();
+    ZoomDelay();
 
     Regenerate();
     Hunger();
     Thirst();
 
-    // 10-12. Aiming state, hit marker, crosshair visibility and alpha go here.
+    AimingState();
+    UpdateHitmarker();
+    CrosshairVisibility();
+    CrosshairAlpha();
 
     // 13. The use action; its prompts and crosshair sprites come with the interaction.
     UseAction();

@@ -14,6 +14,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/handle.h"
+#include "engine/core/routine.h"
 #include "engine/core/world.h"
 #include "engine/math/math.h"
 
@@ -32,9 +33,11 @@ class QuillomarIronsights;
 class QuillomarWeaponEffects;
 class QuillomarPlayerWeapons;
 class QuillomarWeaponBehavior;
+class QuillomarWeaponPivot;
 class QuillomarPainFade;
 class QuillomarSmoothMouseLook;
 class UIImage;
+class UIRect;
 class UIText;
 
 // ApplyDamageArray's argument: [0] damage (float), [1] attacker (Transform* or Ref<Transform>,
@@ -124,13 +127,57 @@ public:
     float initialFixedTime = 0.02f;   // physics step length at start, seconds
     bool removeTemplateRoot = true;   // lift the rig out of its template root at start
 
-    // --- aiming, bullet time, menu and use state owned by the hub's later steps ---
-    bool zoomed = false;            // aiming, or holding the block with a blocking weapon
-    bool dzAiming = false;          // free-aim zoom, written by the weapon pivot
-    bool allowBulletTime = true;
+    // --- bullet time ---
+    bool allowBulletTime = true;    // the bullet-time key and the easing of the time scale
+    float bulletTimeSpeed = 0.35f;  // the time scale bullet time eases toward, 0..1
+    float sloMoMoveSpeed = 2;       // walking speed factor in bullet time (never below 1)
     bool bulletTimeActive = false;
+    bool bullettimefxstate = false; // the enter sound played and the exit sound not yet
+    Asset<AudioClip> enterBulletTimeFx;
+    Asset<AudioClip> exitBulletTimeFx;
+    Asset<AudioClip> hitMarker;
+
+    // --- aiming ---
+    bool zoomed = false;            // aiming, or holding the block with a blocking weapon
+    float zoomStart = -2;
+    bool zoomStartState = false;
+    float zoomEnd = 0;
+    bool zoomEndState = false;
+    float zoomDelay = 0.4f;         // a press shorter than this toggles, seconds (set from the zoom mode)
+    bool zoomBtnState = true;
+    float zoomStopTime = 0;         // game time aiming last ended
+    bool dzAiming = false;          // free-aim zoom, written by the weapon pivot
+    bool raycastCrosshair = false;  // the crosshair follows the weapon's aim, written by the weapon pivot
+    bool canBackstab = false;       // a melee weapon points at the back of a living character (use action)
+
+    // --- crosshair and hit marker ---
+    bool crosshairEnabled = true;
+    bool crosshairVisibleState = true;
+    bool crosshairTextureState = false;  // a pickup sprite is showing instead of the aiming one
+    bool useSwapReticle = true;
+    std::string aimingReticle = "crosshair";  // sprites of content/sprites
+    std::string hitmarkerReticle = "hit_marker";
+    std::string pickupReticle = "reticle_pickup";
+    std::string swapReticle = "reticle_swap";
+    std::string noPickupReticle = "reticle_no_pickup";
+    std::string pickupTex;                    // the pickup sprite chosen by the use action
+    Color pickupReticleColor{1, 1, 1, 1};     // its alpha becomes 0.95 at start
+    Color reticleColor{1, 1, 1, 1};
+    Color initialReticleColor{1, 1, 1, 1};    // the crosshair image's authored colour, read at start
+    Color hitmarkerColor{1, 1, 1, 1};
+    float hitTime = -10;            // game time of the last hit of the player's shot
+    bool hitMarkerState = false;
+    Vector3 camCrosshairPos{0.5f, 0.5f, 0};  // the crosshair's viewport position
+    Ref<GameObject> crosshairUiObj;
+    Ref<UIImage> crosshairUiImage;
+    Ref<UIRect> crosshairUiRect;
+    Ref<GameObject> hitmarkerUiObj;
+    Ref<UIImage> hitmarkerUiImage;
+    Ref<UIRect> hitmarkerUiRect;
+
+    // --- menu key and use state ---
     bool menuDisplayed = false;
-    float menuTime = 1;
+    float menuTime = 1;             // the time scale saved when the menu key froze time
     float usePressTime = 0;
     float useReleaseTime = -8;
 
@@ -162,13 +209,23 @@ public:
     Ref<Component> WorldRecenterComponent;   // QuillomarWorldRecenter on the player object
     Ref<QuillomarWeaponEffects> WeaponEffectsComponent;  // on the weapon object
     Ref<Component> MainMenuComponent;        // QuillomarMainMenu on the camera rig
-    Ref<Component> WeaponPivotComponent;
+    Ref<QuillomarWeaponPivot> WeaponPivotComponent;  // on the weapon object's child
     Ref<QuillomarAI> AIComponent;            // the character last pointed at
 
     static void Describe(Fields<QuillomarFPSPlayer>& f);
 
     void Start() override;
     void Update() override;
+    // Places the crosshair and the hit marker where the weapon aims.
+    void LateUpdate() override;
+
+    // A shot of the player hit a character or a target: the hit marker shows for 0.3 s.
+    void UpdateHitTime();
+    // Holds bullet time on for duration seconds; a running bullet time is not extended.
+    Routine ActivateBulletTime(float duration);
+    // true: the aiming sprite in reticleColor; false: pickupTex in pickupReticleColor.
+    void UpdateReticle(bool reticleType);
+    void UpdateHitmarker();
 
     // The player side of the damage contract; attacker is null for hazards, falls and drowning.
     void ApplyDamage(float damage, Transform* attacker = nullptr, bool isMeleeAttack = false);
@@ -199,6 +256,14 @@ private:
     // Picks up what is in reach, commands the ally pointed at, sends the followers to a spot.
     void UseAction();
     void PlayOnOtherfx(const Asset<AudioClip>& clip);
+    // The aiming state's steps of the frame, in their order.
+    void SetUpCrosshair();
+    void MenuKey();
+    void BulletTime();
+    void ZoomDelay();
+    void AimingState();
+    void CrosshairVisibility();
+    void CrosshairAlpha();
 };
 
 // --- components of parts built later ----------------------------------------------------
