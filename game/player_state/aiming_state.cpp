@@ -181,23 +181,6 @@ void QuillomarFPSPlayer::UpdateHitmarker() {
     }
 }
 
-void QuillomarFPSPlayer::UpdateReticle(bool reticleType) {
-    UIImage* image = crosshairUiImage.get();
-    if (reticleType) {
-        if (image) {
-            image->sprite = aimingReticle;
-            image->color = reticleColor;
-        }
-        crosshairTextureState = false;
-    } else {
-        if (image) {
-            image->sprite = pickupTex;
-            image->color = pickupReticleColor;
-        }
-        crosshairTextureState = true;
-    }
-}
-
 void QuillomarFPSPlayer::CrosshairVisibility() {
     const QuillomarWeaponBehavior* weapon = WeaponBehaviorComponent.get();
     if (!weapon) return;
