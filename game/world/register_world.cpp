@@ -3,6 +3,7 @@
 
 #include "engine/assets/registry.h"
 #include "game/world/consumables.h"
+#include "game/world/light_flicker.h"
 #include "game/world/movers.h"
 
 namespace quill {
@@ -17,6 +18,7 @@ void RegisterWorldObjects() {
     RegisterComponent<QuillomarObjRandomSpawnChance>();
     RegisterComponent<QuillomarFenceRustle>();
     RegisterComponent<QuillomarFoliageRustle>();
+    RegisterComponent<QuillomarLightFlicker>();
 }
 
 }  // namespace quill
