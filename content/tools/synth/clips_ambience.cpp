@@ -247,30 +247,37 @@ Sound amb_underwater(Rng& rng) {
     constexpr double L = 8.0;
     const std::size_t n = frames(L);
     const Wander swell = Wander::periodic(rng, 6, L);
-    Svf lf1, lf2;
-    BrownNoise brown;
-    Buf out = loop_process(white(rng, n), [&](double x, std::size_t i) {
-        const double c = 180.0 * std::pow(2.0, 0.6 * swell(time_of(i)));
-        return lf2.low(lf1.low(brown.filter(x), c), c) * (0.75 + 0.25 * swell(time_of(i)));
-    });
-    scale_to(out);
-    // A slow heartbeat felt more than heard: 64 a minute, a whole number per loop.
+    // A slow heartbeat felt more than heard: 64 a minute, a whole number per loop; the same
+    // in both ears.
     Buf pulse(n);
     const double beat = L / std::round(L * 64.0 / 60.0);
     for (std::size_t i = 0; i < n; ++i) {
-        const double t = std::fmod(time_of(i), beat);
-        const double thump = std::exp(-t * 18.0) + 0.6 * std::exp(-std::max(0.0, t - 0.22) * 22.0) * (t > 0.22);
+        const double t = std::fmod(time_of(i) + 0.5 * beat, beat);  // the seam falls between beats
+        const double thump = std::exp(-t * 18.0) + (t > 0.22 ? 0.6 * std::exp(-(t - 0.22) * 22.0) : 0.0);
         pulse[i] = thump * loop_sine(on_loop(48.0, L), i);
     }
-    mix(out, normalized(pulse), 0.0, 0.35);
-    // Bubbles breaking loose far off and near, dulled.
-    for (int k = 0; k < 5; ++k) {
-        Buf b = bubbles(rng, 6 + int(rng.below(8)), 0.5, 220.0, 1200.0, 0.03, 0.08);
-        lowpass(b, 1400.0);
-        mix_wrap(out, normalized(b), rng.range(0.0, L), rng.range(0.15, 0.35));
+    scale_to(pulse);
+    Buf ch[2];
+    for (int c = 0; c < 2; ++c) {
+        Rng r = rng.fork();
+        Svf lf1, lf2;
+        BrownNoise brown;
+        Buf out = loop_process(white(r, n), [&](double x, std::size_t i) {
+            const double k = 180.0 * std::pow(2.0, 0.6 * swell(time_of(i)));
+            return lf2.low(lf1.low(brown.filter(x), k), k) * (0.75 + 0.25 * swell(time_of(i)));
+        });
+        scale_to(out);
+        mix(out, pulse, 0.0, 0.35);
+        // Bubbles breaking loose far off and near, dulled.
+        for (int k = 0; k < 4; ++k) {
+            Buf b = bubbles(r, 6 + r.below(8), 0.5, 220.0, 1200.0, 0.03, 0.08);
+            lowpass(b, 1400.0);
+            mix_wrap(out, normalized(b), r.range(0.0, L), r.range(0.15, 0.35));
+        }
+        Reverb tank(1.6, 0.6, 900.0, c);
+        ch[c] = loop_process(out, [&](double x, std::size_t) { return x + 0.4 * tank.tick(x); });
     }
-    Reverb tank(1.6, 0.6, 900.0);
-    return loop_of(loop_process(out, [&](double x, std::size_t) { return x + 0.4 * tank.tick(x); }));
+    return loop_of(std::move(ch[0]), std::move(ch[1]));
 }
 
 }  // namespace
