@@ -134,7 +134,8 @@ Routine QuillomarDragRigidbody::DragObject(float holdDistance) {
 
     Transform& dragger = joint->transform();
     const QuillomarInputControl* input = InputComponent.get();
-    while (input && input->useHold && Time::time() > player->usePressTime + kHoldBeforeGrab && springJoint &&
+    // At least as long a hold as the grab itself needed, so the grab's own frame carries.
+    while (input && input->useHold && Time::time() >= player->usePressTime + kHoldBeforeGrab && springJoint &&
            springJoint->connectedBody && !player->zoomed && player->hitPoints > 0) {
         const Vector3 cam = mainCamTransform->position();
         dragDirRay = Normalized(LookDirection());
