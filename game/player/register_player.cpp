@@ -15,6 +15,7 @@
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
 #include "game/player/third_person_weapons.h"
+#include "game/player/water_zone.h"
 #include "game/player/world_recenter.h"
 
 namespace quill {
@@ -35,6 +36,7 @@ void RegisterPlayer() {
     RegisterComponent<QuillomarWorldRecenter>();
     RegisterComponent<QuillomarLeanColliderDamage>();
     RegisterComponent<QuillomarReconfigureTemplate>();
+    RegisterComponent<QuillomarWaterZone>();
 }
 
 }  // namespace quill
