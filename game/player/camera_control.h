@@ -14,6 +14,7 @@ namespace quill {
 class Animator;
 class QuillomarFPSPlayer;
 class QuillomarFPSRigidBodyWalker;
+class QuillomarGunSway;
 class QuillomarInputControl;
 class QuillomarIronsights;
 class QuillomarPlayerWeapons;
@@ -40,8 +41,7 @@ public:
     Ref<QuillomarPlayerWeapons> PlayerWeaponsComponent;
     Ref<QuillomarWeaponBehavior> CurrentWeaponBehaviorComponent;
     Ref<QuillomarWorldRecenter> WorldRecenterComponent;
-    // Components of parts built later, found by their registered names when they exist.
-    Ref<Component> GunSwayComponent;
+    Ref<QuillomarGunSway> GunSwayComponent;  // on the weapon object
     Ref<QuillomarPlayerCharacter> PlayerCharacterComponent;  // the body model registers itself
     Ref<GameObject> PlayerCharacterObj;
 

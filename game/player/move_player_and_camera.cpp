@@ -10,6 +10,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderers.h"
+#include "engine/ui/ui_graphics.h"
 #include "game/player/camera_control.h"
 #include "game/player/player_character.h"
 #include "game/player/rigid_body_walker.h"
@@ -60,6 +61,7 @@ void QuillomarMovePlayerAndCamera::Start() {
     }
     if (GameObject* player = FPSPlayerObj.get()) {
         FPSPlayerComponent = player->GetComponent<QuillomarFPSPlayer>();
+        if (FPSPlayerComponent && !FPSPlayerComponent->crosshairEnabled) noCrosshair = true;
         FPSWalkerComponent = player->GetComponent<QuillomarFPSRigidBodyWalker>();
         IronsightsComponent = player->GetComponent<QuillomarIronsights>();
     }
@@ -153,6 +155,8 @@ void QuillomarMovePlayerAndCamera::CancelPlayerActions() {
     if (QuillomarIronsights* sights = IronsightsComponent.get()) {
         sights->switchMove = 0;
         sights->reloading = false;
+        sights->nextFov = sights->newFov = sights->defaultFov;
+        sights->zPosRecNext = sights->zPosRec = 0;
     }
     if (QuillomarFPSPlayer* hub = FPSPlayerComponent.get()) hub->zoomed = false;
     if (QuillomarPlayerCharacter* body = PlayerCharacterComponent.get()) {
@@ -185,9 +189,8 @@ void QuillomarMovePlayerAndCamera::ReleaseMainCamera() {
         if (CameraControlComponent) CameraControlComponent->setEnabled(false);
         if (MouseLookComponent) MouseLookComponent->setEnabled(false);
         mainCam->transform().setPositionAndRotation(cinema->transform().position(), cinema->transform().rotation());
-        if (Camera* cam = mainCam->GetComponent<Camera>()) {
-            if (const Camera* fixed = cinema->GetComponent<Camera>()) cam->fieldOfView = fixed->fieldOfView;
-        }
+        if (Camera* cam = mainCam->GetComponent<Camera>(); cam && IronsightsComponent)
+            cam->fieldOfView = IronsightsComponent->defaultFov;
         toggleState = true;
     } else {
         if (FPSCameraObj)
@@ -241,7 +244,11 @@ void QuillomarMovePlayerAndCamera::ToggleCinemaCamera() {
 void QuillomarMovePlayerAndCamera::ToggleGuiDisplay() {
     toggleGuiState = !toggleGuiState;
     // The HUD goes away with the player's view and comes back with it.
-    if (QuillomarFPSPlayer* hub = FPSPlayerComponent.get()) SetActive(hub->canvasObj, !toggleGuiState);
+    QuillomarFPSPlayer* hub = FPSPlayerComponent.get();
+    if (!hub) return;
+    SetActive(hub->canvasObj, !toggleGuiState);
+    if (!toggleGuiState && !noCrosshair && hub->crosshairUiRect)
+        if (UIImage* crosshair = hub->crosshairUiRect->GetComponent<UIImage>()) crosshair->setEnabled(true);
 }
 
 void QuillomarMovePlayerAndCamera::TogglePlayerCharacterVisibility() {

@@ -18,6 +18,7 @@
 #include "game/player/smooth_mouse_look.h"
 #include "game/player/third_person_weapons.h"
 #include "game/player_state/fps_player.h"
+#include "game/weapons/gun_sway.h"
 #include "game/weapons/ironsights.h"
 #include "game/weapons/player_weapons.h"
 #include "game/weapons/weapon_behavior.h"
@@ -137,7 +138,7 @@ void QuillomarPlayerCharacter::Start() {
         SmoothMouseLookComponent = mainCamTransform->parent()->gameObject().GetComponent<QuillomarSmoothMouseLook>();
     if (GameObject* weapons = weaponObj.get()) {
         PlayerWeaponsComponent = weapons->GetComponent<QuillomarPlayerWeapons>();
-        GunSwayComponent = FindComponentNamed(*weapons, "QuillomarGunSway");
+        GunSwayComponent = weapons->GetComponent<QuillomarGunSway>();
     }
     for (ModelRenderer* r : gameObject().GetComponentsInChildren<ModelRenderer>(true)) AllSkinnedMeshes.emplace_back(r);
     for (MeshRenderer* r : gameObject().GetComponentsInChildren<MeshRenderer>(true)) AllMeshRenderers.emplace_back(r);

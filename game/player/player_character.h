@@ -23,6 +23,7 @@ class ModelRenderer;
 class QuillomarCameraControl;
 class QuillomarFPSPlayer;
 class QuillomarFPSRigidBodyWalker;
+class QuillomarGunSway;
 class QuillomarInputControl;
 class QuillomarPlayerWeapons;
 class QuillomarSmoothMouseLook;
@@ -51,7 +52,7 @@ public:
     Ref<QuillomarFPSPlayer> FPSPlayerComponent;
     Ref<QuillomarSmoothMouseLook> SmoothMouseLookComponent;
     Ref<QuillomarCameraControl> CameraControlComponent;
-    Ref<Component> GunSwayComponent;
+    Ref<QuillomarGunSway> GunSwayComponent;
     Ref<QuillomarWeaponBehavior> WeaponBehaviorComponent;  // the weapon in hand, copied each frame
     Ref<QuillomarPlayerWeapons> PlayerWeaponsComponent;
     Ref<Transform> myTransform;
