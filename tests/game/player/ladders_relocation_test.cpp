@@ -250,7 +250,7 @@ TEST_F(Relocation, InsertMovesToTheTargetAndDeleteSwapsToTheCinemaCamera) {
     EXPECT_FALSE(walker->gameObject().activeInHierarchy());
     EXPECT_FALSE(mover->FPSWeaponsObj->activeSelf());
     EXPECT_NEAR(Distance(main->transform().position(), {5, 4, -5}), 0, 1e-3f);
-    EXPECT_FLOAT_EQ(main->fieldOfView, t.Get<QuillomarIronsights>("Player")->defaultFov) << "the view's own field";
+    EXPECT_FLOAT_EQ(main->fieldOfView, mover->IronsightsComponent->defaultFov) << "the view's own field";
     t.Step(10);
     EXPECT_NEAR(Distance(main->transform().position(), {5, 4, -5}), 0, 1e-3f) << "the camera stays put";
     Tap("Delete");
