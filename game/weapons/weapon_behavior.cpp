@@ -130,7 +130,7 @@ void QuillomarWeaponBehavior::Describe(Fields<QuillomarWeaponBehavior>& f) {
      ("tracerSwimDist", &W::tracerSwimDist)("tracerOrigin", &W::tracerOrigin);
     f("spawnShell", &W::spawnShell)("shellRBPoolIndex", &W::shellRBPoolIndex)
      ("shellEjectPosition", &W::shellEjectPosition)("shellEjectPositionZoom", &W::shellEjectPositionZoom)
-     ("shellEjectPositionTP", &W::shellEjectPositionTP)("shellEjectPos", &W::shellEjectPos)("shellScale", &W::shellScale)
+     ("shellEjectPos", &W::shellEjectPos)("shellScale", &W::shellScale)
      ("shellEjectDelay", &W::shellEjectDelay)("shellForce", &W::shellForce)("shellUp", &W::shellUp)
      ("shellSide", &W::shellSide)("shellForward", &W::shellForward)("shellDuration", &W::shellDuration)
      ("shellRotateUp", &W::shellRotateUp)("shellRotateSide", &W::shellRotateSide)

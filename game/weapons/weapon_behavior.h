@@ -288,7 +288,6 @@ public:
     int shellRBPoolIndex = 0;
     Ref<Transform> shellEjectPosition;
     Ref<Transform> shellEjectPositionZoom;  // optional: used aimed down the sights
-    Ref<Transform> shellEjectPositionTP;    // optional: used in the third-person view
     Ref<Transform> shellEjectPos;           // the one the last shell left from
     Vector3 shellScale{1, 1, 1};
     float shellEjectDelay = 0;
