@@ -5,6 +5,11 @@
 namespace quill {
 
 class World;
+template <class T> class PlainKey;
+
+// A saved setting read inside lowest..highest: a value outside is reported once and read at
+// the nearest end (the store keeps what it holds).
+int SettingInRange(const PlainKey<int>& key, int lowest, int highest);
 
 // Reads the settings; a stored value out of its range is reported and read at the nearest
 // end of it (the store keeps what it holds).
