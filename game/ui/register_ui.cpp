@@ -8,6 +8,7 @@
 #include "game/ui/level_selection.h"
 #include "game/ui/main_menu.h"
 #include "game/ui/menu_focus.h"
+#include "game/ui/panel_switch.h"
 #include "game/ui/settings.h"
 #include "game/ui/vehicle_selection.h"
 #include "game/ui/weapon_shop.h"
@@ -35,6 +36,7 @@ void RegisterGameUi() {
     RegisterComponent<QuillomarSettingRow>();
     RegisterComponent<QuillomarBackAction>();
     RegisterComponent<QuillomarMenuFocus>();
+    RegisterComponent<QuillomarPanelSwitch>();
 }
 
 }  // namespace quill
