@@ -61,7 +61,7 @@ void CutSceneController::Describe(Fields<CutSceneController>& f) {
      ("cutsceneObjectsParent", &T::cutsceneObjectsParent)("camerakiller", &T::camerakiller)("player", &T::player)
      ("blackScreen", &T::blackScreen)("introPanel", &T::introPanel)("UIpanel", &T::UIpanel)("cutscene", &T::cutscene)
      ("messageText", &T::messageText)("playButton", &T::playButton)("skipButton", &T::skipButton)
-     ("wordDisplaySpeed", &T::wordDisplaySpeed).min(0)("animator", &T::animator)("rb", &T::rb)
+     ("hiddenUntilPlay", &T::hiddenUntilPlay)("wordDisplaySpeed", &T::wordDisplaySpeed).min(0)("animator", &T::animator)("rb", &T::rb)
      ("currentWaypointIndex", &T::currentWaypointIndex)("isWalking", &T::isWalking)("isRunning", &T::isRunning);
     f.operation("OnPlayButtonClick", &T::OnPlayButtonClick);
     f.operation("OnSkipButtonClick", &T::OnSkipButtonClick);
@@ -81,6 +81,7 @@ void CutSceneController::Start() {
     if (Rigidbody* body = rb.get()) body->isKinematic = true;
     Hide(player);
     Hide(UIpanel);
+    for (const Ref<GameObject>& o : hiddenUntilPlay) Hide(o);
     keys::IntroShown.Delete();
     if (keys::IntroShown.Get() == 1) Show(player);  // never: the key was just deleted
     StartRoutine("StartCutscene", StartCutscene());
@@ -150,6 +151,7 @@ void CutSceneController::OnPlayButtonClick() {
     Hide(introPanel);
     Show(player);
     Show(UIpanel);
+    for (const Ref<GameObject>& o : hiddenUntilPlay) Show(o);
     if (UIButton* skip = skipButton.get()) skip->gameObject().SetActive(false);
     Show(UIpanel);
 }

@@ -37,6 +37,8 @@ public:
     Ref<UIText> messageText;
     Ref<UIButton> playButton;
     Ref<UIButton> skipButton;
+    // More of the game's screen kept hidden until Play (the player's own HUD canvas).
+    std::vector<Ref<GameObject>> hiddenUntilPlay;
     float wordDisplaySpeed = 0.1f;  // seconds per word
     Ref<Animator> animator;         // the character's, found at start
     Ref<Rigidbody> rb;

@@ -8,9 +8,11 @@
 #include "engine/core/screen.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "game/player_state/fps_player.h"
 #include "game/player_state/saved_progress.h"
 #include "game/ui/scene_flow.h"
+#include "game/ui/settings.h"
 #include "game/weapons/player_weapons.h"
 
 namespace quill {
@@ -19,7 +21,7 @@ void QuillomarHudCameraScript::Describe(Fields<QuillomarHudCameraScript>& f) {
     using T = QuillomarHudCameraScript;
     f("pauseMenu", &T::pauseMenu)("Player", &T::Player)("ClickSound", &T::ClickSound)
      ("Playerforhelath", &T::Playerforhelath)("PlayerpositionSurvivalMode", &T::PlayerpositionSurvivalMode)
-     ("playerWeapons", &T::playerWeapons)("settingsPanel", &T::settingsPanel)("DeadNumber", &T::DeadNumber)
+     ("playerWeapons", &T::playerWeapons)("settingsPanel", &T::settingsPanel)("pauseButton", &T::pauseButton)("DeadNumber", &T::DeadNumber)
      ("failDelay", &T::failDelay).min(0);
     f.operation("pauseFunction", &T::pauseFunction);
     f.operation("resumeFunction", &T::resumeFunction);
@@ -40,7 +42,7 @@ void QuillomarHudCameraScript::Start() {
     ShowBanner();
     keys::IntroShown.Delete();
     Screen::SetKeepAwake(true);
-    ApplySoundSetting();
+    ApplySavedSettings(world());  // the mute switch and the player's settings
     DeadNumber = 0;
 }
 
@@ -49,6 +51,12 @@ void QuillomarHudCameraScript::Update() {
     const QuillomarFPSPlayer* hub = body ? body->GetComponent<QuillomarFPSPlayer>() : nullptr;
     // One failure timer: the first one started is the one that would change the scene.
     if (hub && hub->hitPoints <= 1 && !IsRoutineRunning("Fail")) StartRoutine("Fail", Fail());
+
+    const GameObject* button = pauseButton.get();
+    if (button && button->activeInHierarchy() && Input::Of(world()).buttonDown("Pause")) {
+        if (paused_) resumeFunction();
+        else pauseFunction();
+    }
 }
 
 Routine QuillomarHudCameraScript::Fail() {

@@ -3,6 +3,7 @@
 
 #include "engine/assets/registry.h"
 #include "game/ui/cutscene.h"
+#include "game/ui/ghost_hunt.h"
 #include "game/ui/hud_controller.h"
 #include "game/ui/hud_texts.h"
 #include "game/ui/level_selection.h"
@@ -37,6 +38,7 @@ void RegisterGameUi() {
     RegisterComponent<QuillomarBackAction>();
     RegisterComponent<QuillomarMenuFocus>();
     RegisterComponent<QuillomarPanelSwitch>();
+    RegisterComponent<QuillomarGhostHunt>();
 }
 
 }  // namespace quill
