@@ -270,10 +270,35 @@ std::string CheckNavData(const unsigned char* data, size_t size) {
             for (int k = 0; k < 3; ++k)
                 if (tri[k] >= poly.vertCount + detail.vertCount)
                     return "the detail mesh of polygon " + std::to_string(p) + " names a missing vertex";
-            // A corner named twice leaves the closest-point search without an edge to take.
+        }
+    }
+    // The triangles' shapes once every index is known good, each check over the whole tile so
+    // that a file with both faults always names the same one.
+    const auto detailOf = [&](int p) {
+        dtPolyDetail detail;
+        std::memcpy(&detail, data + detailMeshesAt + size_t(p) * sizeof detail, sizeof detail);
+        return detail;
+    };
+    const auto triOf = [&](const dtPolyDetail& detail, int t) {
+        return data + detailTrisAt + (size_t(detail.triBase) + size_t(t)) * 4;
+    };
+    // A corner named twice leaves the closest-point search without an edge to take.
+    for (int p = 0; p < h.polyCount; ++p) {
+        const dtPolyDetail detail = detailOf(p);
+        for (int t = 0; t < detail.triCount; ++t) {
+            const unsigned char* tri = triOf(detail, t);
             if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2])
                 return "the detail mesh of polygon " + std::to_string(p) + " has a triangle with a corner named twice";
         }
+    }
+    // The height search falls back to the polygon's boundary edges: one must be marked.
+    for (int p = 0; p < h.polyCount; ++p) {
+        const dtPolyDetail detail = detailOf(p);
+        bool boundary = false;
+        for (int t = 0; t < detail.triCount && !boundary; ++t)
+            for (int k = 0; k < 3; ++k)
+                boundary = boundary || (dtGetDetailTriEdgeFlags(triOf(detail, t)[3], k) & DT_DETAIL_EDGE_BOUNDARY);
+        if (!boundary) return "the detail mesh of polygon " + std::to_string(p) + " has no boundary edge";
     }
     for (int n = 0; n < h.bvNodeCount; ++n) {
         dtBVNode node;

@@ -113,6 +113,14 @@ TEST_F(BakeTest, InconsistentDataWithAMatchingChecksumIsRebaked) {
     using Edit = std::function<void(std::vector<unsigned char>&)>;
     auto poly = [&](std::vector<unsigned char>& d) { return reinterpret_cast<dtPoly*>(d.data() + polys); };
     auto header = [](std::vector<unsigned char>& d) { return reinterpret_cast<dtMeshHeader*>(d.data()); };
+    const size_t details = polys + align(sizeof(dtPoly) * h.polyCount) + align(sizeof(dtLink) * h.maxLinkCount);
+    const size_t detailTris =
+        details + align(sizeof(dtPolyDetail) * h.detailMeshCount) + align(12 * size_t(h.detailVertCount));
+    // The triangles of polygon 0's detail mesh, four bytes each (three corners and edge flags).
+    auto firstDetail = [&](std::vector<unsigned char>& d) {
+        const auto* detail = reinterpret_cast<const dtPolyDetail*>(d.data() + details);
+        return std::make_pair(d.data() + detailTris + 4 * size_t(detail->triBase), int(detail->triCount));
+    };
     struct Case { const char* name; Edit edit; const char* note; };
     const Case cases[] = {
         {"vertex index", [&](auto& d) { poly(d)->verts[1] = 60000; }, "names a missing vertex"},
@@ -126,6 +134,13 @@ TEST_F(BakeTest, InconsistentDataWithAMatchingChecksumIsRebaked) {
         {"tree leaf", [&](auto& d) { reinterpret_cast<dtBVNode*>(d.data() + bv)->i = h.polyCount; }, "bounding-volume tree"},
         {"tree escape", [&](auto& d) { reinterpret_cast<dtBVNode*>(d.data() + bv)->i = -(h.bvNodeCount + 1); }, "bounding-volume tree"},
         {"short", [&](auto& d) { d.resize(40); }, "shorter than a tile header"},
+        {"detail corner twice", [&](auto& d) { auto [tri, n] = firstDetail(d); tri[1] = tri[0]; }, "corner named twice"},
+        {"detail without boundary",
+         [&](auto& d) {
+             auto [tri, n] = firstDetail(d);
+             for (int t = 0; t < n; ++t) tri[4 * t + 3] = 0;
+         },
+         "has no boundary edge"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
