@@ -1,6 +1,7 @@
 // Scene changes, shown objects, clicks and advertisement calls of the menus and the HUD.
 #include "game/ui/scene_flow.h"
 
+#include "engine/ads/ad_system.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
@@ -25,14 +26,22 @@ void PlayClick(Component& owner, const Asset<AudioClip>& clip) {
     if (AudioSource* source = owner.GetComponent<AudioSource>()) source->PlayOneShot(clip);
 }
 
+namespace {
+// The live controller, or null when there is none or advertising is off (nothing to show).
+AdController* Ads() {
+    AdController* ads = AdController::Instance();
+    return ads && AdSystem::Of(ads->world()).service() ? ads : nullptr;
+}
+}  // namespace
+
 void ShowBanner() {
-    if (AdController* ads = AdController::Instance()) ads->ShowBannerAd();
+    if (AdController* ads = Ads()) ads->ShowBannerAd();
 }
 void ShowInterstitial() {
-    if (AdController* ads = AdController::Instance()) ads->ShowInterstitialAd();
+    if (AdController* ads = Ads()) ads->ShowInterstitialAd();
 }
 void ShowRewardedInterstitial() {
-    if (AdController* ads = AdController::Instance()) ads->ShowRewardedInterstitialAd();
+    if (AdController* ads = Ads()) ads->ShowRewardedInterstitialAd();
 }
 
 void ApplySoundSetting() {
