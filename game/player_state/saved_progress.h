@@ -180,14 +180,15 @@ inline constexpr IntKey ConsentOneTime{Int("ConsentOneTime", "the consent step o
 inline constexpr IntKey TouchButtonSize{Setting("TouchButtonSize", 100, "nobody yet (a settings screen): on-screen control size, percent, 50..150")};
 inline constexpr IntKey TouchOpacity{Setting("TouchOpacity", 100, "nobody yet (a settings screen): on-screen control opacity, percent, 20..100")};
 inline constexpr IntKey GyroAim{Setting("GyroAim", 0, "nobody yet (a settings screen): aim by turning the phone (1) or not (0)")};
+// Motion comfort, read when the iron sights start: how much the view bobs and how wide it is.
+inline constexpr IntKey HeadBob{Setting("HeadBob", 100, "the settings panel: camera bob and sprint widening of the view, percent, 0..100")};
+inline constexpr IntKey FieldOfView{Setting("FieldOfView", 65, "the settings panel: the view's field of view at the hip, degrees, 50..90 (absent: the player rig's, 65)")};
 
 
 // --- the settings panel (main menu and pause menu) ---
 inline constexpr IntKey LookSensitivityX{Setting("LookSensitivityX", 100, "settings panel: horizontal look speed, percent, 25..300")};
 inline constexpr IntKey LookSensitivityY{Setting("LookSensitivityY", 100, "settings panel: vertical look speed, percent, 25..300")};
 inline constexpr IntKey InvertY{Setting("InvertY", 0, "settings panel: looking up with the mouse down (1) or not (0)")};
-inline constexpr IntKey FieldOfView{Setting("FieldOfView", 75, "settings panel: the camera's field of view, degrees, 55..100")};
-inline constexpr IntKey HeadBob{Setting("HeadBob", 100, "settings panel: head bob strength, percent, 0..100")};
 inline constexpr IntKey MasterVolume{Setting("MasterVolume", 100, "settings panel: everything heard, percent, 0..100")};
 inline constexpr IntKey EffectsVolume{Setting("EffectsVolume", 100, "settings panel: sound effects, percent, 0..100")};
 inline constexpr IntKey CrouchToggle{Setting("CrouchToggle", 0, "settings panel: crouch held (0) or toggled (1)")};

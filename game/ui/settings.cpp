@@ -8,7 +8,6 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
-#include "engine/render/camera.h"
 #include "engine/ui/ui_controls.h"
 #include "engine/ui/ui_graphics.h"
 #include "game/player/device_settings.h"
@@ -26,7 +25,7 @@ const std::array<SettingInfo, 15> kSettings = {{
     {GameSetting::LookSensitivityX, &keys::LookSensitivityX, 25, 300, {}, "%"},
     {GameSetting::LookSensitivityY, &keys::LookSensitivityY, 25, 300, {}, "%"},
     {GameSetting::InvertY, &keys::InvertY, 0, 1, {}, ""},
-    {GameSetting::FieldOfView, &keys::FieldOfView, 55, 100, {}, "\xC2\xB0"},
+    {GameSetting::FieldOfView, &keys::FieldOfView, 50, 90, {}, "\xC2\xB0"},
     {GameSetting::HeadBob, &keys::HeadBob, 0, 100, {}, "%"},
     {GameSetting::MasterVolume, &keys::MasterVolume, 0, 100, {}, "%"},
     {GameSetting::EffectsVolume, &keys::EffectsVolume, 0, 100, {}, "%"},
@@ -102,7 +101,6 @@ void ApplySavedSettings(World& world) {
     const sprintType sprint = SavedSetting(GameSetting::SprintToggle) == 1 ? sprintType::toggle : sprintType::hold;
     for (QuillomarFPSRigidBodyWalker* walker : world.FindObjectsOfType<QuillomarFPSRigidBodyWalker>(true))
         walker->sprintMode = sprint;
-    if (Camera* cam = Camera::main()) cam->fieldOfView = float(SavedSetting(GameSetting::FieldOfView));
 }
 
 // --- the panel's rows ---

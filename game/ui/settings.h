@@ -49,8 +49,9 @@ std::string SettingText(GameSetting id, int value);
 float SavedMasterVolume();
 bool SubtitlesOn();
 
-// Hands every saved setting to the running world: the listener volume (with the mute
-// switch), the frame-rate cap, and the player's look, camera and control modes.
+// Hands the saved settings to the running world: the listener volume (with the mute switch),
+// the frame-rate cap, and the player's look speed, inversion and control modes. The field of
+// view and head bob are read by the aiming when the player starts.
 void ApplySavedSettings(World& world);
 
 // One line of the settings panel: shows its setting in its slider or toggle when it opens
