@@ -15,11 +15,13 @@
 #include "game/player/camera_control.h"
 #include "game/player/footsteps.h"
 #include "game/player/input_control.h"
+#include "game/player/player_character.h"
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/fps_player.h"
 #include "game/weapons/object_pool.h"
 #include "game/weapons/player_weapons.h"
 #include "game/weapons/weapon_behavior.h"
+#include "game/weapons/weapon_pivot.h"
 #include "game/world/movers.h"
 
 namespace quill {
