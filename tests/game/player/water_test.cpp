@@ -450,7 +450,7 @@ TEST(WaterInTheLevels, StandingOnTheBottomIsUnderwaterAndSwimmingUpSurfaces) {
         Vector3 bottom;  // the body's centre standing on the bottom, eyes under water
     };
     const Case cases[] = {
-        {"TestGrounds", "Flooded Cistern/Water", {-30, 1.02f, 20}},
+        {"TestGrounds", "Flooded Cistern/Water", {-31, 1.02f, -27}},
         {"QuillomarGamePlay", "Flooded Cellar/Water", {-10, -2.98f, 3}},
     };
     for (const Case& c : cases) {
