@@ -10,6 +10,8 @@
 #include "engine/render/particles.h"
 #include "engine/render/render_settings.h"
 #include "game/player/water_zone.h"
+#include "game/ui/cutscene.h"
+#include "game/weapons/weapon_behavior.h"
 #include "tests/game/player/player_fixture.h"
 
 namespace quill {
@@ -234,6 +236,35 @@ TEST_F(WaterTest, AnInvulnerablePlayerNeverDrowns) {
     EXPECT_FLOAT_EQ(hub->hitPoints, 100);
 }
 
+// --- guns under water --------------------------------------------------------------------------
+
+TEST_F(WaterTest, UnderWaterOnlyAGunMadeForItAndHeldUpFires) {
+    struct Case {
+        bool fireableUnderwater, lowerGunForSwim, fires;
+    };
+    const Case cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("fireableUnderwater ") + (c.fireableUnderwater ? "on" : "off") + ", lowerGunForSwim " +
+                     (c.lowerGunForSwim ? "on" : "off"));
+        BuildPool(3, {0, 0, 10});
+        t.StepSeconds(2.5f);
+        ASSERT_TRUE(walker->holdingBreath);
+        QuillomarWeaponBehavior* gun = hub->WeaponBehaviorComponent.get();
+        ASSERT_NE(gun, nullptr);
+        gun->fireableUnderwater = c.fireableUnderwater;
+        walker->lowerGunForSwim = c.lowerGunForSwim;
+        t.Step(5);
+        const int rounds = gun->bulletsLeft;
+        ASSERT_GT(rounds, 0);
+        t.Hold("Fire");
+        t.StepSeconds(0.2f);
+        t.Release("Fire");
+        t.Step(5);
+        EXPECT_EQ(gun->bulletsLeft < rounds, c.fires);
+        t.world.UnloadScene(false);
+    }
+}
+
 // --- splashes --------------------------------------------------------------------------------
 
 class WaterSplashes : public WaterTest {
@@ -439,6 +470,46 @@ TEST_F(WaterTest, UnderwaterTheCameraControlAndMuzzleFlashKnow) {
     t.Step(5);
     EXPECT_FALSE(control->viewUnderwater);
     EXPECT_FALSE(zone->bubblesEffect->activeSelf());
+}
+
+// --- the water the player meets ----------------------------------------------------------------
+
+TEST(WaterInTheLevels, StandingOnTheBottomIsUnderwaterAndSwimmingUpSurfaces) {
+    struct Case {
+        const char* scene;
+        const char* zone;
+        Vector3 bottom;  // the body's centre standing on the bottom, eyes under water
+    };
+    const Case cases[] = {
+        {"TestGrounds", "Flooded Cistern/Water", {-31, 1.02f, -27}},
+        {"QuillomarGamePlay", "Flooded Cellar/Water", {-10, -2.98f, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        TestWorld t;
+        ASSERT_EQ(t.LoadScene(c.scene), "");
+        t.Step();
+        // The hotel opens with its intro: Play hands the player over.
+        if (auto* intro = t.world.FindObjectOfType<CutSceneController>()) intro->OnPlayButtonClick();
+        auto* zone = t.Get<QuillomarWaterZone>(c.zone);
+        auto* walker = t.world.FindObjectOfType<QuillomarFPSRigidBodyWalker>();
+        ASSERT_TRUE(zone && walker);
+        ASSERT_TRUE(zone->waterPlane && zone->waterPlaneTop && zone->audioSource && zone->causticsLight);
+        ASSERT_TRUE(zone->waterSplash && zone->rippleEffect && zone->bubblesEffect && zone->splashTrail);
+        walker->GetComponent<Rigidbody>()->setPosition(c.bottom);
+        t.StepSeconds(1);
+        EXPECT_TRUE(walker->swimming && walker->belowWater && walker->holdingBreath);
+        EXPECT_TRUE(zone->effectsState);
+        EXPECT_TRUE(zone->waterPlane->activeSelf());
+        EXPECT_FALSE(zone->waterPlaneTop->activeSelf());
+        EXPECT_EQ(RenderSettings::Of(t.world).fogMode, FogMode::Linear);
+        t.Hold("Jump");
+        t.StepSeconds(3);
+        EXPECT_FALSE(walker->holdingBreath) << "swum up to the air";
+        EXPECT_TRUE(walker->swimming);
+        EXPECT_FALSE(zone->effectsState);
+        EXPECT_TRUE(zone->waterPlaneTop->activeSelf());
+    }
 }
 
 }  // namespace
