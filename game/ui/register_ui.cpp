@@ -9,6 +9,7 @@
 #include "game/ui/level_selection.h"
 #include "game/ui/main_menu.h"
 #include "game/ui/menu_focus.h"
+#include "game/ui/minimap.h"
 #include "game/ui/panel_switch.h"
 #include "game/ui/settings.h"
 #include "game/ui/vehicle_selection.h"
@@ -17,6 +18,11 @@
 namespace quill {
 
 void RegisterGameUi() {
+    RegisterComponent<QuillomarMapCanvasController>();
+    RegisterComponent<QuillomarInnerMap>();
+    RegisterComponent<QuillomarMapArrow>();
+    RegisterComponent<QuillomarMarkerGroup>();
+    RegisterComponent<QuillomarMapMarker>();
     RegisterComponent<QuillomarMainMenuScript>();
     RegisterComponent<QuillomarLevelSelection>();
     RegisterComponent<QuillomarVehicleSelection>();
