@@ -35,6 +35,9 @@ void QuillomarMapCanvasController::Describe(Fields<QuillomarMapCanvasController>
 }
 
 QuillomarMapCanvasController* QuillomarMapCanvasController::Instance(World& world) {
+    // The cache is the scene's: a map of another world (a second world alive at once) is
+    // looked up again.
+    if (_instance && &_instance->world() != &world) _instance.reset();
     if (!_instance) {
         const std::vector<QuillomarMapCanvasController*> maps = world.FindObjectsOfType<QuillomarMapCanvasController>();
         if (maps.empty()) Log::Once(LogLevel::Error, "You should add Map object to your canvas");
@@ -47,11 +50,11 @@ QuillomarMapCanvasController* QuillomarMapCanvasController::Instance(World& worl
 void QuillomarMapCanvasController::Awake() {
     if (!playerTransform) Log::Error("You must specify the player transform");
     mapRect = GetComponent<UIRect>();
-    innerMap = GetComponentInChildren<QuillomarInnerMap>();
+    innerMap = gameObject().GetComponentInChildren<QuillomarInnerMap>(true);
     if (!innerMap) Log::Error("InnerMap component is missing from children");
-    mapArrow = GetComponentInChildren<QuillomarMapArrow>();
+    mapArrow = gameObject().GetComponentInChildren<QuillomarMapArrow>(true);
     if (!mapArrow) Log::Error("MapArrow component is missing from children");
-    markerGroup = GetComponentInChildren<QuillomarMarkerGroup>();
+    markerGroup = gameObject().GetComponentInChildren<QuillomarMarkerGroup>(true);
     if (!markerGroup) Log::Error("MerkerGroup component is missing. It must be a child of InnerMap");
     if (innerMap) innerMapRadius = innerMap->getRadius();
 }

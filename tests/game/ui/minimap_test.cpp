@@ -94,7 +94,7 @@ TEST(Minimap, MarkersSitByDistanceAndBearingOrOnTheRim) {
     }
 }
 
-TEST(Minimap, AnInactiveMarkerHidesAndARangeWithoutRoomForFadingIsReported) {
+TEST(Minimap, AnInactiveMarkerHidesAndSoDoesOneWithNoRimToPinTo) {
     MapRig rig("");
     ASSERT_EQ(rig.error, "");
     rig.Put(0, 3);
@@ -103,9 +103,10 @@ TEST(Minimap, AnInactiveMarkerHidesAndARangeWithoutRoomForFadingIsReported) {
     rig.Put(0, 3);
     EXPECT_FALSE(rig.Visible()) << "inactive, even within range";
 
-    MapRig same(R"(, "hideOutOfRadius": false)");  // far limit = range: nowhere to fade
+    // A far limit at the range leaves no rim to pin to: hidden, not an error.
+    MapRig same(R"(, "hideOutOfRadius": false)");
     same.Put(0, 10.5f);
-    EXPECT_TRUE(Log::Contains("Max radar distance should be bigger than radar distance"));
+    EXPECT_FALSE(same.Visible());
 }
 
 TEST(Minimap, TheMapTurnsWithThePlayerOrTheArrowDoes) {
