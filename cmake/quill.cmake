@@ -10,12 +10,21 @@ function(quill_target target)
   endif()
 endfunction()
 
+# Test drivers: a sanitizer build checks the engine and the game they drive, and compiling
+# the drivers' own assertions instrumented would double what the build spends on them. They
+# still link the sanitizer runtimes.
+function(quill_plain_under_sanitizers target)
+  if(QUILL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
+endfunction()
+
 # A content tool: it runs at build time to write the game's data and is checked by its own
 # tests, so a sanitizer build leaves it plain (instrumented, it costs that build minutes).
 function(quill_tool target)
   quill_target(${target})
+  quill_plain_under_sanitizers(${target})
   if(QUILL_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize=all)
     target_link_options(${target} PRIVATE -fno-sanitize=all)
   endif()
 endfunction()
@@ -89,6 +98,7 @@ function(quill_test name)
     endif()
   endforeach()
   target_link_libraries(${name} PRIVATE ${libs} quill_test_support GTest::gtest GTest::gmock)
+  quill_plain_under_sanitizers(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   # What nearly every test parses first, parsed once per program: it halves a test file's
   # compile, which is most of what CI spends.
