@@ -11,9 +11,12 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "game/player/input_control.h"
+#include "game/player/player_character.h"
+#include "game/player/world_recenter.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/fps_player.h"
+#include "game/weapons/gun_sway.h"
 #include "game/weapons/ironsights.h"
 #include "game/weapons/player_weapons.h"
 #include "game/weapons/weapon_behavior.h"
@@ -63,7 +66,7 @@ void QuillomarCameraControl::Describe(Fields<QuillomarCameraControl>& f) {
      ("currentDistance", &C::currentDistance)("direction", &C::direction)("camRotation", &C::camRotation)
      ("fpZoomHeadHeight", &C::fpZoomHeadHeight)("tpModeSwitchZoomDist", &C::tpModeSwitchZoomDist)
      ("distanceVelocity", &C::distanceVelocity)("targetPos2", &C::targetPos2)("clipMask", &C::clipMask)
-     ("PlayerCharacterComponent", &C::PlayerCharacterComponent);
+     ("PlayerCharacterComponent", &C::PlayerCharacterComponent)("PlayerCharacterObj", &C::PlayerCharacterObj);
 }
 
 
@@ -89,14 +92,14 @@ void QuillomarCameraControl::Start() {
     FPSPlayerComponent = playerObj->GetComponent<QuillomarFPSPlayer>();
     InputComponent = playerObj->GetComponent<QuillomarInputControl>();
     IronsightsComponent = playerObj->GetComponent<QuillomarIronsights>();
-    WorldRecenterComponent = FindComponentNamed(*playerObj, "QuillomarWorldRecenter");
+    WorldRecenterComponent = playerObj->GetComponent<QuillomarWorldRecenter>();
     if (Transform* rig = transform().parent()) {
         MouseLookComponent = rig->gameObject().GetComponent<QuillomarSmoothMouseLook>();
         CamAndWeapAnimsComponent = rig->gameObject().GetComponent<QuillomarCamAndWeapAnims>();
     }
     if (!weaponObj && FPSPlayerComponent) weaponObj = FPSPlayerComponent->weaponObj;
     if (weaponObj) {
-        GunSwayComponent = FindComponentNamed(*weaponObj, "QuillomarGunSway");
+        GunSwayComponent = weaponObj->GetComponent<QuillomarGunSway>();
         PlayerWeaponsComponent = weaponObj->GetComponent<QuillomarPlayerWeapons>();
     }
     AnimatorComponent = GetComponent<Animator>();
@@ -187,8 +190,8 @@ void QuillomarCameraControl::FollowPosition() {
     if (!thirdPersonActive) targetPos += player.right() * walker.leanPos;
 
     float smoothTime = 0;
-    Component* recenter = WorldRecenterComponent.get();
-    if (recenter && now < ReadField(recenter, "worldRecenterTime", -100.0f) + Time::timeScale() * 0.1f) {
+    const QuillomarWorldRecenter* recenter = WorldRecenterComponent.get();
+    if (recenter && now < recenter->worldRecenterTime + Time::timeScale() * 0.1f) {
         tempLerpPos = player.position();  // the world just shifted under the camera
         smoothTime = lerpSpeedAmt;
     } else if (now < movingTime + 0.75f) {
@@ -243,7 +246,7 @@ void QuillomarCameraControl::ThirdPersonView() {
         currentDistance = 0;
         smoothedDistance = tpModeSwitchZoomDist - (walker.sprintActive ? 0.35f : 0.2f);
         zoomDistance = maxZoom * 0.65f;
-        if (Component* sway = GunSwayComponent.get()) sway->setEnabled(false);
+        if (QuillomarGunSway* sway = GunSwayComponent.get()) sway->setEnabled(false);
         tpState = true;
     }
 
@@ -264,7 +267,7 @@ void QuillomarCameraControl::ThirdPersonView() {
         currentDistance = SmoothDamp(currentDistance, 0.0f, distanceVelocity, 0.075f, Time::deltaTime());
         if (smoothedDistance < tpModeSwitchZoomDist + 0.2f) {
             currentDistance = smoothedDistance = targetDistance = zoomDistance = 0;
-            WriteField(PlayerCharacterComponent.get(), "tpswitchTime", now);
+            if (QuillomarPlayerCharacter* body = PlayerCharacterComponent.get()) body->tpswitchTime = now;
             thirdPersonActive = false;
             const float capsuleHeight = walker.capsule ? walker.capsule->height : walker.standingCapsuleheight;
             targetPos2 = camPos + player.up() * offsetAmt.y * (capsuleHeight * 0.5f);
@@ -342,10 +345,9 @@ void QuillomarCameraControl::LeaveThirdPerson() {
     look.rotationY = vertical;
     look.horizontalDelta = look.recoilX = look.recoilY = 0;
     look.xQuaternion = look.yQuaternion = look.originalRotation = QuatIdentity();
-    if (Component* sway = GunSwayComponent.get()) {
+    if (QuillomarGunSway* sway = GunSwayComponent.get()) {
         sway->setEnabled(true);
-        WriteField(sway, "localSide", 0.0f);
-        WriteField(sway, "localRaise", 0.0f);
+        sway->localSide = sway->localRaise = 0;
     }
     tpState = false;
 }

@@ -19,11 +19,14 @@
 #include "game/player/input_control.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
+#include "game/player/world_recenter.h"
+#include "game/player_state/interactable.h"
 #include "game/player_state/pain_fade.h"
 #include "game/weapons/ironsights.h"
 #include "game/weapons/player_weapons.h"
 #include "game/weapons/weapon_behavior.h"
 #include "game/weapons/weapon_effects.h"
+#include "game/weapons/weapon_pivot.h"
 
 namespace quill {
 
@@ -77,12 +80,33 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      ("painFadeComponent", &P::painFadeComponent)("painFadeImage", &P::painFadeImage)("canvasObj", &P::canvasObj)
      ("restarting", &P::restarting)("initialFixedTime", &P::initialFixedTime)
      ("removeTemplateRoot", &P::removeTemplateRoot)
-     ("zoomed", &P::zoomed)("dzAiming", &P::dzAiming)("allowBulletTime", &P::allowBulletTime)
-     ("bulletTimeActive", &P::bulletTimeActive)("menuDisplayed", &P::menuDisplayed)("menuTime", &P::menuTime)
+     ("allowBulletTime", &P::allowBulletTime)("bulletTimeSpeed", &P::bulletTimeSpeed).range(0, 1)
+     ("sloMoMoveSpeed", &P::sloMoMoveSpeed)("bulletTimeActive", &P::bulletTimeActive)
+     ("bullettimefxstate", &P::bullettimefxstate)("enterBulletTimeFx", &P::enterBulletTimeFx)
+     ("exitBulletTimeFx", &P::exitBulletTimeFx)("hitMarker", &P::hitMarker)
+     ("zoomed", &P::zoomed)("zoomStart", &P::zoomStart)("zoomStartState", &P::zoomStartState)
+     ("zoomEnd", &P::zoomEnd)("zoomEndState", &P::zoomEndState)("zoomDelay", &P::zoomDelay).min(0)
+     ("zoomBtnState", &P::zoomBtnState)("zoomStopTime", &P::zoomStopTime)("dzAiming", &P::dzAiming)
+     ("raycastCrosshair", &P::raycastCrosshair)
+     ("crosshairEnabled", &P::crosshairEnabled)("crosshairVisibleState", &P::crosshairVisibleState)
+     ("hitmarkerReticle", &P::hitmarkerReticle)
+     ("initialReticleColor", &P::initialReticleColor)("hitmarkerColor", &P::hitmarkerColor)
+     ("hitTime", &P::hitTime)("hitMarkerState", &P::hitMarkerState)("camCrosshairPos", &P::camCrosshairPos)
+     ("crosshairUiRect", &P::crosshairUiRect)("hitmarkerUiObj", &P::hitmarkerUiObj)
+     ("hitmarkerUiImage", &P::hitmarkerUiImage)("hitmarkerUiRect", &P::hitmarkerUiRect)
+     ("menuDisplayed", &P::menuDisplayed)("menuTime", &P::menuTime)
      ("usePressTime", &P::usePressTime)("useReleaseTime", &P::useReleaseTime)
-     ("reachDistance", &P::reachDistance)("rayMask", &P::rayMask)("useState", &P::useState)
-     ("pickUpBtnState", &P::pickUpBtnState)("objToPickup", &P::objToPickup)
+     ("reachDistance", &P::reachDistance)("rayMask", &P::rayMask)("hit", &P::hit)("hit2", &P::hit2)
+     ("useState", &P::useState)("pressButtonUpState", &P::pressButtonUpState)
+     ("pickUpBtnState", &P::pickUpBtnState)("objToPickup", &P::objToPickup)("canBackstab", &P::canBackstab)
      ("moveCommandedTime", &P::moveCommandedTime)("AIComponent", &P::AIComponent)
+     ("OpenButton", &P::OpenButton)("InfoText", &P::InfoText)("HideButton", &P::HideButton)
+     ("CurrentObj", &P::CurrentObj)("detectedObject", &P::detectedObject)("interactionType", &P::interactionType)
+     ("pendingInteraction", &P::pendingInteraction)
+     ("aimingReticle", &P::aimingReticle)("pickupReticle", &P::pickupReticle)("swapReticle", &P::swapReticle)
+     ("noPickupReticle", &P::noPickupReticle)("pickupTex", &P::pickupTex)("useSwapReticle", &P::useSwapReticle)
+     ("crosshairTextureState", &P::crosshairTextureState)("pickupReticleColor", &P::pickupReticleColor)
+     ("reticleColor", &P::reticleColor)("crosshairUiObj", &P::crosshairUiObj)("crosshairUiImage", &P::crosshairUiImage)
      ("InputComponent", &P::InputComponent)("FPSWalkerComponent", &P::FPSWalkerComponent)
      ("MouseLookComponent", &P::MouseLookComponent)("CameraControlComponent", &P::CameraControlComponent)
      ("mainCamTransform", &P::mainCamTransform)("myTransform", &P::myTransform)("weaponObj", &P::weaponObj)
@@ -92,7 +116,9 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      .operation("UpdateThirst", &P::UpdateThirst)
      .operation("Die", &P::Die)
      .operation("RestartMap", &P::RestartMap)
-     .operation("GameOver", &P::GameOver);
+     .operation("GameOver", &P::GameOver)
+     .operation("OpenButtonfn", &P::OpenButtonfn)
+     .operation("UpdateHitTime", &P::UpdateHitTime);
 }
 
 
@@ -135,7 +161,7 @@ void QuillomarFPSPlayer::Start() {
     Physics::IgnoreLayerCollision(8, 11);
     Physics::IgnoreLayerCollision(8, 10);
 
-    // Crosshair and hit-marker set-up of the aiming state goes here.
+    SetUpCrosshair();
 
     SetUpHealthDisplays();
 
@@ -157,7 +183,7 @@ void QuillomarFPSPlayer::FindReferences() {
     IronsightsComponent = GetComponent<QuillomarIronsights>();
     InputComponent = GetComponent<QuillomarInputControl>();
     FPSWalkerComponent = GetComponent<QuillomarFPSRigidBodyWalker>();
-    WorldRecenterComponent = FindComponentNamed(gameObject(), "QuillomarWorldRecenter");
+    WorldRecenterComponent = GetComponent<QuillomarWorldRecenter>();
     if (!mainCamTransform) {
         Log::Once(LogLevel::Error, "QuillomarFPSPlayer: no camera tagged \"MainCamera\"; the player has no view.");
         return;
@@ -169,6 +195,7 @@ void QuillomarFPSPlayer::FindReferences() {
     if (weaponObj) {
         WeaponEffectsComponent = weaponObj->GetComponent<QuillomarWeaponEffects>();
         PlayerWeaponsComponent = weaponObj->GetComponent<QuillomarPlayerWeapons>();
+        if (!WeaponPivotComponent) WeaponPivotComponent = weaponObj->GetComponentInChildren<QuillomarWeaponPivot>();
     }
 }
 
@@ -200,22 +227,30 @@ void QuillomarFPSPlayer::SetUpHealthDisplays() {
 // --- every frame ------------------------------------------------------------------------
 
 void QuillomarFPSPlayer::Update() {
-    // 1-2. Quiz countdown, hide prompt and game-complete text of the story puzzles go here.
+    // 1. The quiz countdown of the story puzzles goes here.
+    // 2. The hide button shows only while a chest is in reach; the game-complete text of the
+    // story puzzles goes here too.
+    hideButtonShown_ = false;
 
     // 3. The bar is scaled to 100 points, not to the maximum: above 100 it is simply full.
     if (UIImage* bar = healthbar.get()) bar->fillAmount = Clamp01(hitPoints / 100.0f);
 
-    // 4-6. Menu key, bullet time (when allowBulletTime) and the zoom delay of the aiming
-    // state go here.
+    MenuKey();
+    if (allowBulletTime) BulletTime();
+    ZoomDelay();
 
     Regenerate();
     Hunger();
     Thirst();
 
-    // 10-12. Aiming state, hit marker, crosshair visibility and alpha go here.
+    AimingState();
+    UpdateHitmarker();
+    CrosshairVisibility();
+    CrosshairAlpha();
 
-    // 13. The use action; its prompts and crosshair sprites come with the interaction.
+    // 13. The use action, its prompts and crosshair sprites.
     UseAction();
+    SetActiveIf(HideButton, hideButtonShown_);
 }
 
 void QuillomarFPSPlayer::Regenerate() {

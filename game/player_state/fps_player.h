@@ -14,6 +14,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/handle.h"
+#include "engine/core/routine.h"
 #include "engine/core/world.h"
 #include "engine/math/math.h"
 
@@ -22,7 +23,9 @@ namespace quill {
 class AudioClip;
 class AudioSource;
 class Collider;
+struct RaycastHit;
 class QuillomarAI;
+class QuillomarInteractable;
 class QuillomarNPCRegistry;
 class ParticleEmitter;
 class QuillomarCameraControl;
@@ -32,9 +35,12 @@ class QuillomarIronsights;
 class QuillomarWeaponEffects;
 class QuillomarPlayerWeapons;
 class QuillomarWeaponBehavior;
+class QuillomarWeaponPivot;
 class QuillomarPainFade;
 class QuillomarSmoothMouseLook;
+class QuillomarWorldRecenter;
 class UIImage;
+class UIRect;
 class UIText;
 
 // ApplyDamageArray's argument: [0] damage (float), [1] attacker (Transform* or Ref<Transform>,
@@ -124,26 +130,85 @@ public:
     float initialFixedTime = 0.02f;   // physics step length at start, seconds
     bool removeTemplateRoot = true;   // lift the rig out of its template root at start
 
-    // --- aiming, bullet time, menu and use state owned by the hub's later steps ---
-    bool zoomed = false;            // aiming, or holding the block with a blocking weapon
-    bool dzAiming = false;          // free-aim zoom, written by the weapon pivot
-    bool allowBulletTime = true;
+    // --- bullet time ---
+    bool allowBulletTime = true;    // the bullet-time key and the easing of the time scale
+    float bulletTimeSpeed = 0.35f;  // the time scale bullet time eases toward, 0..1
+    float sloMoMoveSpeed = 2;       // walking speed factor in bullet time (never below 1)
     bool bulletTimeActive = false;
+    bool bullettimefxstate = false; // the enter sound played and the exit sound not yet
+    Asset<AudioClip> enterBulletTimeFx;
+    Asset<AudioClip> exitBulletTimeFx;
+    Asset<AudioClip> hitMarker;
+
+    // --- aiming ---
+    bool zoomed = false;            // aiming, or holding the block with a blocking weapon
+    float zoomStart = -2;
+    bool zoomStartState = false;
+    float zoomEnd = 0;
+    bool zoomEndState = false;
+    float zoomDelay = 0.4f;         // a press shorter than this toggles, seconds (set from the zoom mode)
+    bool zoomBtnState = true;
+    float zoomStopTime = 0;         // game time aiming last ended
+    bool dzAiming = false;          // free-aim zoom, written by the weapon pivot
+    bool raycastCrosshair = false;  // the crosshair follows the weapon's aim, written by the weapon pivot
+
+    // --- crosshair and hit marker (the sprites the use action picks are below) ---
+    bool crosshairEnabled = true;
+    bool crosshairVisibleState = true;
+    std::string hitmarkerReticle;             // UI sprite name, content/sprites/NAME.png
+    Color initialReticleColor{1, 1, 1, 1};    // the crosshair image's authored colour, read at start
+    Color hitmarkerColor{1, 1, 1, 1};
+    float hitTime = -10;            // game time of the last hit of the player's shot
+    bool hitMarkerState = false;
+    Vector3 camCrosshairPos{0.5f, 0.5f, 0};  // the crosshair's viewport position
+    Ref<UIRect> crosshairUiRect;
+    Ref<GameObject> hitmarkerUiObj;
+    Ref<UIImage> hitmarkerUiImage;
+    Ref<UIRect> hitmarkerUiRect;
+
+    // --- menu key and use state ---
     bool menuDisplayed = false;
-    float menuTime = 1;
+    float menuTime = 1;             // the time scale saved when the menu key froze time
     float usePressTime = 0;
     float useReleaseTime = -8;
 
-    // --- the use action ---
+    // --- the use action (use_action.cpp) ---
     float reachDistance = 2.1f;     // metres, > 0: how far the player reaches to use things
-    // Layers the reach and command rays hit; by default all but 2 (ignore casts), 11 (the
-    // player's body), 12 (shells) and 20 (the lean collider).
+    // Layers the reach and command rays (and the crosshair ray) hit; by default all but 2
+    // (ignore casts), 11 (the player's body), 12 (shells) and 20 (the lean collider).
     int rayMask = ~((1 << 2) | (1 << 11) | (1 << 12) | (1 << 20));
+    Ref<Collider> hit;              // what the reach ray hit last; kept until a cast hits again
+    Ref<Collider> hit2;             // what the last command ray hit
     bool useState = false;          // the use input is down, as far as the tracking knows
+    bool pressButtonUpState = false;  // set by the dragger when it takes a press; cleared while use is up
     bool pickUpBtnState = true;     // the use input was up at the end of the last frame
-    Ref<Collider> reachHit;         // what the reach ray hit last
     Ref<Collider> objToPickup;      // what the reach ray pointed at when the input went down
+    bool canBackstab = false;       // the character in reach can be stabbed from behind
     float moveCommandedTime = 0;    // game time of the last "go there" order
+
+    // --- prompts and the open button (use_prompts.cpp) ---
+    Ref<GameObject> OpenButton;     // the on-screen open button, bound to OpenButtonfn
+    Ref<UIText> InfoText;           // the one-line prompt
+    Ref<GameObject> HideButton;     // the on-screen hide button, carrying QuillomarHideUnhide
+    Ref<GameObject> CurrentObj;     // what the pending or last interaction acts on
+    Ref<GameObject> detectedObject; // the card, door or mirror a pending interaction acts on
+    // "Card", "Door", "PickupPart", "PlacePart", "Mirror", "Drawer" or empty: what the open
+    // button does next.
+    std::string interactionType;
+    Ref<QuillomarInteractable> pendingInteraction;  // the thing that offered interactionType
+
+    // --- crosshair sprites (UI sprite names, content/sprites/NAME.png) ---
+    std::string aimingReticle;
+    std::string pickupReticle;      // anything usable without a sprite of its own
+    std::string swapReticle;        // a weapon that takes the place of one carried
+    std::string noPickupReticle;    // a weapon the player has and cannot take more of
+    std::string pickupTex;          // the pickup sprite chosen for what is in reach
+    bool useSwapReticle = true;
+    bool crosshairTextureState = false;  // a pickup sprite is showing
+    Color pickupReticleColor{1, 1, 1, 1};  // alpha set to 0.95 at start
+    Color reticleColor{1, 1, 1, 1};
+    Ref<GameObject> crosshairUiObj;
+    Ref<UIImage> crosshairUiImage;
 
     // --- references, found at start ---
     Ref<QuillomarInputControl> InputComponent;
@@ -159,16 +224,24 @@ public:
     Ref<QuillomarWeaponBehavior> WeaponBehaviorComponent;  // the weapon in hand, written by weapon switching
     Ref<QuillomarNPCRegistry> NPCRegistryComponent;  // on "NPC Manager"
     // Components of parts built later, found by their registered names when they exist.
-    Ref<Component> WorldRecenterComponent;   // QuillomarWorldRecenter on the player object
+    Ref<QuillomarWorldRecenter> WorldRecenterComponent;  // on the player object, optional
     Ref<QuillomarWeaponEffects> WeaponEffectsComponent;  // on the weapon object
     Ref<Component> MainMenuComponent;        // QuillomarMainMenu on the camera rig
-    Ref<Component> WeaponPivotComponent;
+    Ref<QuillomarWeaponPivot> WeaponPivotComponent;  // on the weapon object's child
     Ref<QuillomarAI> AIComponent;            // the character last pointed at
 
     static void Describe(Fields<QuillomarFPSPlayer>& f);
 
     void Start() override;
     void Update() override;
+    // Places the crosshair and the hit marker where the weapon aims.
+    void LateUpdate() override;
+
+    // A shot of the player hit a character or a target: the hit marker shows for 0.3 s.
+    void UpdateHitTime();
+    // Holds bullet time on for duration seconds; a running bullet time is not extended.
+    Routine ActivateBulletTime(float duration);
+    void UpdateHitmarker();
 
     // The player side of the damage contract; attacker is null for hazards, falls and drowning.
     void ApplyDamage(float damage, Transform* attacker = nullptr, bool isMeleeAttack = false);
@@ -182,6 +255,14 @@ public:
     // Freezes the player for a level restart.
     void RestartMap();
     void GameOver();
+
+    // The open button: carries out the interaction offered by what the reach ray rests on.
+    void OpenButtonfn();
+    // true: the aiming sprite in reticleColor; false: pickupTex in pickupReticleColor.
+    void UpdateReticle(bool reticleType);
+    // For interactables: the prompt line's text and the open button.
+    void SetPrompt(const std::string& text);
+    void ShowOpenButton(bool shown);
 
 private:
     void RemoveTemplateRoot();
@@ -198,7 +279,28 @@ private:
     bool TryBlock(Transform* attacker, bool isMeleeAttack, float& damage);
     // Picks up what is in reach, commands the ally pointed at, sends the followers to a spot.
     void UseAction();
+    // What the reach ray rests on: prompts, the chest, usable things and characters.
+    void ReachedObject(const RaycastHit& reached, float now, bool useHold);
+    void Prompts(GameObject& reached);
+    void PickUp(GameObject& used);
+    // The pickup sprite for what is in reach.
+    std::string PickupSprite(const GameObject& used) const;
+    void CommandOrAim(GameObject& reached, bool useHold);
     void PlayOnOtherfx(const Asset<AudioClip>& clip);
+    // The aiming state's steps of the frame, in their order.
+    void SetUpCrosshair();
+    void MenuKey();
+    void BulletTime();
+    void ZoomDelay();
+    void AimingState();
+    void CrosshairVisibility();
+    void CrosshairAlpha();
+
+    // The buttons change once a frame, with the frame's outcome: switching one off and on
+    // again within a frame would drop a finger's press on it.
+    bool collectingPrompts_ = false;
+    bool openButtonShown_ = false;
+    bool hideButtonShown_ = false;
 };
 
 // --- components of parts built later ----------------------------------------------------

@@ -14,6 +14,7 @@
 #include "game/weapons/object_pool.h"
 #include "game/weapons/pickups.h"
 #include "game/weapons/weapon_effects.h"
+#include "game/world/explosives.h"
 
 namespace quill {
 
@@ -143,8 +144,8 @@ void QuillomarArrowObject::HitTarget() {
     GameObject& target = col->gameObject();
     const float amount = damage + damageAddAmt;
     const Vector3 attackerPos = control ? control->transform().position() : transform().position();
-    DamageByLayer(target, amount, transform().forward(), attackerPos, &transform());
-    // The hit marker's time is noted here once the aiming state has one.
+    if (DamageByLayer(target, amount, transform().forward(), attackerPos, &transform()))
+        if (QuillomarFPSPlayer* hub = FPSPlayerComponent.get()) hub->UpdateHitTime();
     if (target.layer() == 13) {
         // Sits in the body rather than on its surface.
         const Vector3 centre = col->bounds().center;
@@ -180,19 +181,14 @@ void QuillomarGrenadeObject::Describe(Fields<QuillomarGrenadeObject>& f) {
 
 void QuillomarGrenadeObject::OnEnable() {
     startTime = Time::time();
-    if (!ExplosiveObjectComponent)
-        for (PropDamageReceiver* prop : gameObject().GetComponents<PropDamageReceiver>())
-            if (prop->damageKind() == PropDamageReceiver::Kind::Explosive) {
-                ExplosiveObjectComponent = dynamic_cast<Component*>(prop);
-                break;
-            }
+    if (!ExplosiveObjectComponent) ExplosiveObjectComponent = GetComponent<QuillomarExplosiveObject>();
 }
 
 void QuillomarGrenadeObject::Update() {
     if (Time::time() - startTime < fuseTimeAmt) return;
     // One more than it can take: the explosive's own logic blows it up.
-    if (auto* explosive = dynamic_cast<PropDamageReceiver*>(ExplosiveObjectComponent.get()))
-        explosive->ApplyDamage(ReadField(ExplosiveObjectComponent.get(), "hitPoints", 0.0f) + 1);
+    if (QuillomarExplosiveObject* explosive = ExplosiveObjectComponent.get())
+        explosive->ApplyDamage(explosive->hitPoints + 1);
 }
 
 }  // namespace quill

@@ -155,6 +155,10 @@ Routine QuillomarWeaponBehavior::FireOneShot() {
         if (doReload) --bulletsLeft;
         else --ammo;
         if (burstFire) ++burstShotsFired;
+        // The player's body in the third-person view fires too.
+        if (Animator* body = PlayerModelAnim.get()) body->SetTrigger("Fire");
+        if (Animator* shotgun = tpShotgunAnim.get(); shotgun && tpUseShotgunAnims) shotgun->SetTrigger("Pump");
+        if (Animator* pistol = tpPistolAnim.get()) pistol->SetTrigger("Fire");
     }
 
     if (projectileCount <= 0) co_return;
@@ -306,7 +310,8 @@ void QuillomarWeaponBehavior::HitObject(const RaycastHit& hit, const Vector3& di
     GameObject* target = hit.gameObject();
     if (!target) return;
     const Vector3 camPos = mainCamTransform ? mainCamTransform->position() : hit.point;
-    DamageByLayer(*target, damageAmt, directionArg, camPos, &transform());
+    if (DamageByLayer(*target, damageAmt, directionArg, camPos, &transform()))
+        if (QuillomarFPSPlayer* hub = FPSPlayerComponent.get()) hub->UpdateHitTime();
     if (isSecondCast) return;
 
     const bool melee = IsMelee() || meleeActive;

@@ -2,6 +2,7 @@
 // the world answer: a fruit that drops, props placed by chance, fences and bushes that rustle.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/assets/asset.h"
@@ -9,6 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/handle.h"
+#include "game/weapons/damage_receivers.h"
 
 namespace quill {
 
@@ -18,7 +20,6 @@ class Collider;
 class QuillomarFPSPlayer;
 class QuillomarFootsteps;
 class Rigidbody;
-class TextureData;
 
 // What the three pickups share: finding the player, letting it walk through the item, the
 // sounds and the removal.
@@ -44,7 +45,7 @@ protected:
 class QuillomarHealthPickup : public QuillomarPickup {
 public:
     float healthToAdd = 25;
-    Asset<TextureData> healthPickupReticle;  // crosshair while aimed at
+    std::string healthPickupReticle;  // crosshair sprite while aimed at; empty: the hub's own
 
     static void Describe(Fields<QuillomarHealthPickup>& f);
     void PickUpItem(GameObject* user);
@@ -69,14 +70,15 @@ public:
 };
 
 // Hangs without gravity until hit or touched, then drops with its sound.
-class QuillomarAppleFall : public Component {
+class QuillomarAppleFall : public Component, public PropDamageReceiver {
 public:
     Ref<Transform> myTransform;
 
     static void Describe(Fields<QuillomarAppleFall>& f);
     void Awake() override;
     void OnCollisionEnter(const Collision& collision) override;
-    void ApplyDamage(float damage);
+    Kind damageKind() const override { return Kind::AppleFall; }
+    void ApplyDamage(float damage) override;
 
 private:
     void Fall();
