@@ -10,6 +10,25 @@ function(quill_target target)
   endif()
 endfunction()
 
+# Test drivers: a sanitizer build checks the engine and the game they drive, and compiling
+# the drivers' own assertions instrumented would double what the build spends on them. They
+# still link the sanitizer runtimes.
+function(quill_plain_under_sanitizers target)
+  if(QUILL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
+endfunction()
+
+# A content tool: it runs at build time to write the game's data and is checked by its own
+# tests, so a sanitizer build leaves it plain (instrumented, it costs that build minutes).
+function(quill_tool target)
+  quill_target(${target})
+  quill_plain_under_sanitizers(${target})
+  if(QUILL_SANITIZE)
+    target_link_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
+endfunction()
+
 # The modules NAME... and everything they depend on, lowest last.
 function(quill_closure out)
   set(result)
@@ -79,7 +98,12 @@ function(quill_test name)
     endif()
   endforeach()
   target_link_libraries(${name} PRIVATE ${libs} quill_test_support GTest::gtest GTest::gmock)
+  quill_plain_under_sanitizers(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  # What nearly every test parses first, parsed once per program: it halves a test file's
+  # compile, which is most of what CI spends.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <nlohmann/json.hpp> <algorithm> <filesystem> <fstream>
+                            <functional> <string> <vector> "${CMAKE_SOURCE_DIR}/tests/support/test_world.h")
   # Scenes name synthesised sounds: they must exist before any test runs.
   if(TARGET quill_sounds)
     add_dependencies(${name} quill_sounds)

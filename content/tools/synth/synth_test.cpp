@@ -168,12 +168,16 @@ protected:
         const std::string cmd = std::string("\"") + QUILL_SYNTH_EXE + "\" \"" + dir.string() + "\" > /dev/null";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }
-    // The first render, shared by the tests that only read it.
+    // What the tests that only read clips read: the build's own render of them (made by this
+    // same tool before any test runs), or a fresh one when the build has none.
     static const fs::path& rendered() {
         static fs::path dir;
         if (dir.empty()) {
-            dir = fresh_dir("main");
-            render(dir);
+            dir = QUILL_BUILT_SOUNDS;
+            if (!fs::exists(dir / "shot_pistol.wav")) {
+                dir = fresh_dir("main");
+                render(dir);
+            }
         }
         return dir;
     }
