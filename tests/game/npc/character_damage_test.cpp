@@ -100,11 +100,13 @@ TEST_F(CharacterDamageTest, OnlyEnemiesAndThePlayerProvokeAndBlastsNever) {
     Build(Character("NpcHostileSoldier", "Target", {0, 0, 5}, {{"standWatch", true}}) +
           Character("NpcHostileSoldier", "Comrade", {4, 0, 5}, {{"standWatch", true}}) +
           Character("NpcRaider", "Raider", {-4, 0, 5}, {{"standWatch", true}}) +
-          Character("NpcAllySoldier", "Ally", {8, 0, 5}, {{"standWatch", true}, {"ignoreFriendlyFire", true}}));
+          Character("NpcAllySoldier", "Ally", {8, 0, 5}, {{"standWatch", true}, {"ignoreFriendlyFire", true}}) +
+          Character("NpcAllySoldier", "Buddy", {12, 0, 5}, {{"standWatch", true}}));
     t.StepSeconds(0.3f);
     struct Case { const char* victim; const char* attacker; bool explosion; bool provoked; };
     for (const Case& c : {Case{"Target", "Comrade", false, false}, Case{"Target", "Raider", true, false},
                           Case{"Target", "Raider", false, true}, Case{"Ally", "Player", false, false},
+                          Case{"Buddy", "Player", false, true},
                           Case{"Ally", "Raider", false, true}}) {
         SCOPED_TRACE(std::string(c.victim) + " hit by " + c.attacker);
         QuillomarCharacterDamage& health = Health(c.victim);

@@ -132,7 +132,10 @@ TEST_F(SensesTest, ASoldierChasesShootsAndLosesAPlayerWhoHides) {
     player->SetActive(false);  // hidden away, as in a chest
     ASSERT_TRUE(StepUntil([&] { return !ai.target; }, 1));
     const float health = Hub().hitPoints;
-    t.StepSeconds(2);
+    for (int pass = 0; pass < 8; ++pass) {
+        t.StepSeconds(0.25f);
+        EXPECT_FALSE(ai.target) << "not found again while hidden";
+    }
     EXPECT_FLOAT_EQ(Hub().hitPoints, health);
 }
 
@@ -153,6 +156,9 @@ TEST_F(SensesTest, EnemyFactionsShootEachOtherDead) {
     EXPECT_EQ(registry->Npcs.size(), 1u);
     const std::string survivor = died[0] == "Soldier" ? "Raider" : "Soldier";
     EXPECT_LT(t.Get<QuillomarCharacterDamage>(survivor)->hitPoints, 100) << "it was shot at too";
+    QuillomarAI& winner = Ai(survivor);
+    EXPECT_TRUE(StepUntil([&] { return !winner.TargetAIComponent && !winner.targetVisible; }, 1.5f))
+        << "a dead target ends the fight";
     EXPECT_FLOAT_EQ(Hub().hitPoints, 100);
 }
 
