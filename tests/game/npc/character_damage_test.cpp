@@ -15,16 +15,6 @@
 namespace quill::testing_npc {
 namespace {
 
-// A character of a content template standing at feet, its brain tuned by ai.
-std::string Character(const std::string& templ, const std::string& name, const Vector3& feet,
-                      const Json& ai = Json::object(), const Json& damage = Json::object()) {
-    Json node = {{"template", templ}, {"name", name}, {"transform", {{"position", {feet.x, feet.y, feet.z}}}}};
-    Json fields = {{"QuillomarAI", ai}};
-    if (!damage.empty()) fields["QuillomarCharacterDamage"] = damage;
-    node["overrides"] = {{"", fields}};
-    return node.dump() + ",";
-}
-
 class CharacterDamageTest : public NpcTest {
 protected:
     QuillomarCharacterDamage& Health(const std::string& name) {
