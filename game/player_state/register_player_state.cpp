@@ -3,13 +3,19 @@
 
 #include "engine/assets/registry.h"
 #include "game/player_state/fps_player.h"
+#include "game/player_state/hide_in_chest.h"
 #include "game/player_state/pain_fade.h"
+#include "game/player_state/use_prompts.h"
 
 namespace quill {
 
 void RegisterPlayerState() {
     RegisterComponent<QuillomarFPSPlayer>();
     RegisterComponent<QuillomarPainFade>();
+    RegisterComponent<QuillomarInfoTextHelp>();
+    RegisterComponent<QuillomarButtonKey>();
+    RegisterComponent<QuillomarHideUnhide>();
+    RegisterComponent<QuillomarWeaponPivotChest>();
 }
 
 }  // namespace quill

@@ -46,7 +46,7 @@ std::vector<std::string> expected_clips() {
                           "door_unlock", "chest_open", "pickup_item", "pickup_ammo", "pickup_health", "eat", "drink",
                           "glass_break", "wood_break", "water_splash", "bubbles", "elevator_hum", "puzzle_solved",
                           "clock_tick", "ui_click", "ui_hover", "ui_buy", "ui_denied", "hit_marker", "quiz_tick",
-                          "amb_hotel", "amb_storm", "amb_tension"})
+                          "amb_hotel", "amb_storm", "amb_tension", "amb_underwater"})
         names.push_back(n);
     return names;
 }
