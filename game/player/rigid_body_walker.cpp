@@ -20,6 +20,7 @@
 #include "game/weapons/object_pool.h"
 #include "game/weapons/player_weapons.h"
 #include "game/weapons/weapon_behavior.h"
+#include "game/weapons/weapon_pivot.h"
 #include "game/world/movers.h"
 
 namespace quill {
