@@ -125,6 +125,8 @@ TEST_F(CharacterDamageTest, ABackstabWithABladeKillsButOnlyFromBehind) {
     Shoot("Back/Model/Hips/Spine/Chest", 10);
     EXPECT_FLOAT_EQ(Health("Front").hitPoints, 90);
     EXPECT_FLOAT_EQ(Health("Back").hitPoints, 100 - 320) << "32 x 10 on 100 is a kill";
+    EXPECT_TRUE(player->GetComponent<QuillomarFPSPlayer>()->IsRoutineRunning("ActivateBulletTime"))
+        << "a backstab starts bullet time";
     EXPECT_EQ(registry->Npcs.size(), 1u);
 }
 
