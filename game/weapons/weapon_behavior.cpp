@@ -588,6 +588,12 @@ void QuillomarWeaponBehavior::FireInput() {
         burstHold = false;
         return;
     }
+    // While carrying something the fire button throws it instead; a semi-automatic weapon
+    // then waits for the next press.
+    if (FPSWalkerComponent && FPSWalkerComponent->holdingObject) {
+        semiState = true;
+        return;
+    }
     // Semi auto before burst: a weapon that alternates burst and semi keeps burstFire set.
     if (semiAuto) {
         if (!semiState) Fire();
