@@ -6,6 +6,7 @@
 #include "game/npc/character_damage.h"
 #include "game/npc/location_damage.h"
 #include "game/npc/npc_attack.h"
+#include "game/player_state/fps_player.h"
 #include "game/weapons/damage_receivers.h"
 #include "game/weapons/pickups.h"
 #include "game/weapons/player_weapons.h"
@@ -128,6 +129,8 @@ TEST_F(CharacterDamageTest, ABackstabWithABladeKillsButOnlyFromBehind) {
     EXPECT_TRUE(player->GetComponent<QuillomarFPSPlayer>()->IsRoutineRunning("ActivateBulletTime"))
         << "a backstab starts bullet time";
     EXPECT_EQ(registry->Npcs.size(), 1u);
+    t.Step();
+    EXPECT_TRUE(t.Get<QuillomarFPSPlayer>("Player")->bulletTimeActive) << "a backstab slows time";
 }
 
 TEST_F(CharacterDamageTest, ARagDollFallsDropsItsGunAndIsRemovedLater) {
