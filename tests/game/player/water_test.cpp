@@ -10,6 +10,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/render_settings.h"
 #include "game/player/water_zone.h"
+#include "game/ui/cutscene.h"
 #include "game/weapons/weapon_behavior.h"
 #include "tests/game/player/player_fixture.h"
 
@@ -488,6 +489,8 @@ TEST(WaterInTheLevels, StandingOnTheBottomIsUnderwaterAndSwimmingUpSurfaces) {
         TestWorld t;
         ASSERT_EQ(t.LoadScene(c.scene), "");
         t.Step();
+        // The hotel opens with its intro: Play hands the player over.
+        if (auto* intro = t.world.FindObjectOfType<CutSceneController>()) intro->OnPlayButtonClick();
         auto* zone = t.Get<QuillomarWaterZone>(c.zone);
         auto* walker = t.world.FindObjectOfType<QuillomarFPSRigidBodyWalker>();
         ASSERT_TRUE(zone && walker);
