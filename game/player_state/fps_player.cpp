@@ -12,6 +12,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/particles.h"
+#include "engine/ui/ui_controls.h"
 #include "engine/ui/ui_graphics.h"
 #include "game/npc/ai.h"
 #include "game/npc/npc_registry.h"
@@ -93,13 +94,15 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      .operation("Die", &P::Die)
      .operation("RestartMap", &P::RestartMap)
      .operation("GameOver", &P::GameOver);
+    f("InfoText", &P::InfoText)("CurrentObj", &P::CurrentObj);
+    DescribeStory(f);
 }
 
 
 // --- start-up ---------------------------------------------------------------------------
 
 void QuillomarFPSPlayer::Start() {
-    // Story state restore of the use action and the story puzzles goes first, once they exist.
+    RestoreStory();
     if (removeTemplateRoot) RemoveTemplateRoot();
     FindReferences();
     SetUpPainImage();
@@ -139,7 +142,7 @@ void QuillomarFPSPlayer::Start() {
 
     SetUpHealthDisplays();
 
-    // The found-item restore of the story puzzles goes here.
+    RestoreFoundItems();
 }
 
 void QuillomarFPSPlayer::RemoveTemplateRoot() {
@@ -200,7 +203,8 @@ void QuillomarFPSPlayer::SetUpHealthDisplays() {
 // --- every frame ------------------------------------------------------------------------
 
 void QuillomarFPSPlayer::Update() {
-    // 1-2. Quiz countdown, hide prompt and game-complete text of the story puzzles go here.
+    // 1-2. The quiz countdown and the kept game-complete prompt.
+    UpdateStory();
 
     // 3. The bar is scaled to 100 points, not to the maximum: above 100 it is simply full.
     if (UIImage* bar = healthbar.get()) bar->fillAmount = Clamp01(hitPoints / 100.0f);
@@ -465,5 +469,9 @@ void QuillomarFPSPlayer::RestartMap() {
 }
 
 void QuillomarFPSPlayer::GameOver() { Time::setTimeScale(1); }
+
+void QuillomarFPSPlayer::SetPrompt(const std::string& text) {
+    if (UIText* line = InfoText.get()) line->text = text;
+}
 
 }  // namespace quill

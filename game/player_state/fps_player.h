@@ -16,6 +16,7 @@
 #include "engine/core/handle.h"
 #include "engine/core/world.h"
 #include "engine/math/math.h"
+#include "game/player_state/story_puzzles.h"
 
 namespace quill {
 
@@ -41,7 +42,8 @@ class UIText;
 // may be empty), [2] isMeleeAttack (bool).
 using DamageArray = std::vector<std::any>;
 
-class QuillomarFPSPlayer : public Component {
+// The story it carries is StoryPuzzles (story_puzzles.h).
+class QuillomarFPSPlayer : public Component, public StoryPuzzles {
 public:
     // --- health ---
     float hitPoints = 100;         // current health, may fall below 0
@@ -145,6 +147,10 @@ public:
     Ref<Collider> objToPickup;      // what the reach ray pointed at when the input went down
     float moveCommandedTime = 0;    // game time of the last "go there" order
 
+    // --- prompts and the open button ---
+    Ref<UIText> InfoText;           // the one-line prompt
+    Ref<GameObject> CurrentObj;     // what the pending or last interaction acts on
+
     // --- references, found at start ---
     Ref<QuillomarInputControl> InputComponent;
     Ref<QuillomarFPSRigidBodyWalker> FPSWalkerComponent;
@@ -182,6 +188,9 @@ public:
     // Freezes the player for a level restart.
     void RestartMap();
     void GameOver();
+
+    // For interactables: the prompt line's text.
+    void SetPrompt(const std::string& text);
 
 private:
     void RemoveTemplateRoot();

@@ -4,12 +4,16 @@
 #include "engine/assets/registry.h"
 #include "game/player_state/fps_player.h"
 #include "game/player_state/pain_fade.h"
+#include "game/player_state/story_items.h"
 
 namespace quill {
 
 void RegisterPlayerState() {
     RegisterComponent<QuillomarFPSPlayer>();
     RegisterComponent<QuillomarPainFade>();
+    RegisterComponent<PlayerInventory>();
+    RegisterComponent<CardData>();
+    RegisterComponent<DoorData>();
 }
 
 }  // namespace quill
