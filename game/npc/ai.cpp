@@ -3,6 +3,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/assets/field_codecs.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -10,6 +11,8 @@
 #include "engine/core/world.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/physics/physics.h"
+#include "game/npc/character_damage.h"
+#include "game/npc/npc_attack.h"
 #include "game/npc/npc_registry.h"
 #include "game/npc/waypoint_group.h"
 #include "game/player/camera_control.h"
@@ -41,6 +44,7 @@ void QuillomarAI::Describe(Fields<QuillomarAI>& f) {
     using A = QuillomarAI;
     f("spawned", &A::spawned)("playerObj", &A::playerObj)("playerTransform", &A::playerTransform)
      ("NPCMgrObj", &A::NPCMgrObj)("NPCRegistryComponent", &A::NPCRegistryComponent)("FPSWalker", &A::FPSWalker)
+     ("NPCAttackComponent", &A::NPCAttackComponent)("CharacterDamageComponent", &A::CharacterDamageComponent)
      ("TargetAIComponent", &A::TargetAIComponent)("agent", &A::agent)("colliders", &A::colliders)
      ("AnimatorComponent", &A::AnimatorComponent)("objectWithAnims", &A::objectWithAnims)
      ("myTransform", &A::myTransform)("waypointGroup", &A::waypointGroup)("curWayPoint", &A::curWayPoint)
@@ -55,7 +59,11 @@ void QuillomarAI::Describe(Fields<QuillomarAI>& f) {
      ("jokeActivate", &A::jokeActivate)("footSteps", &A::footSteps)("footStepVol", &A::footStepVol)
      ("walkStepTime", &A::walkStepTime)("runStepTime", &A::runStepTime)("idleYaw", &A::idleYaw)
      ("movingYaw", &A::movingYaw)("attackRange", &A::attackRange)("eyeHeight", &A::eyeHeight)
-     ("sneakRangeMod", &A::sneakRangeMod)
+     ("sneakRangeMod", &A::sneakRangeMod)("shootRange", &A::shootRange)("listenRange", &A::listenRange)
+     ("shootAngle", &A::shootAngle)("delayShootTime", &A::delayShootTime)("shotDuration", &A::shotDuration)
+     ("tauntSnds", &A::tauntSnds)("alertSnds", &A::alertSnds)("tauntDelay", &A::tauntDelay)
+     ("tauntChance", &A::tauntChance)("tauntVol", &A::tauntVol)("alertVol", &A::alertVol)
+     ("cancelAttackTaunt", &A::cancelAttackTaunt)
      ("speedAmt", &A::speedAmt)("lastRunTime", &A::lastRunTime)("yawAmt", &A::yawAmt)
      ("playerAttacked", &A::playerAttacked)("attackedTime", &A::attackedTime)("upVec", &A::upVec)
      ("followPlayer", &A::followPlayer)("orderedMove", &A::orderedMove)("cancelRotate", &A::cancelRotate)
@@ -67,7 +75,10 @@ void QuillomarAI::Describe(Fields<QuillomarAI>& f) {
      ("lastVisibleTargetPosition", &A::lastVisibleTargetPosition)("attackTime", &A::attackTime)
      ("attackFinished", &A::attackFinished)("turning", &A::turning)("timeout", &A::timeout)
      ("heardPlayer", &A::heardPlayer)("heardTarget", &A::heardTarget)("damaged", &A::damaged)
-     ("followed", &A::followed)("targetVisible", &A::targetVisible);
+     ("followed", &A::followed)("targetVisible", &A::targetVisible)("lastTauntTime", &A::lastTauntTime)
+     ("alertTaunt", &A::alertTaunt)("targetPos", &A::targetPos)("targetDistance", &A::targetDistance)
+     ("targetDirection", &A::targetDirection)("sightBlocked", &A::sightBlocked)
+     ("playerIsBehind", &A::playerIsBehind)("pursueTarget", &A::pursueTarget);
     f.operation("CommandNPC", &A::CommandNPC)
      .operation("ChangeFaction", &A::ChangeFaction)
      .operation("InitializeAnim", &A::InitializeAnim);
@@ -94,8 +105,8 @@ void QuillomarAI::OnEnable() {
     AnimatorComponent = objectWithAnims->gameObject().GetComponent<Animator>();
 
     FindPlayer();
-    NPCAttackComponent = FindComponentNamed(gameObject(), "QuillomarNPCAttack");
-    CharacterDamageComponent = FindComponentNamed(gameObject(), "QuillomarCharacterDamage");
+    NPCAttackComponent = GetComponent<QuillomarNPCAttack>();
+    CharacterDamageComponent = GetComponent<QuillomarCharacterDamage>();
     colliders.clear();
     for (Collider* c : gameObject().GetComponentsInChildren<Collider>(true)) colliders.emplace_back(c);
     attackRangeAmt = attackRange;
@@ -161,12 +172,10 @@ Routine QuillomarAI::SpawnNPC() {
     if (huntPlayer) {
         factionNum = 2;
         if (Transform* player = playerTransform.get()) {
-            target = player;
-            const CapsuleCollider* capsule = FPSWalker ? FPSWalker->capsule.get() : nullptr;
-            targetEyeHeight = 0.25f * (capsule ? capsule->height : 0.0f);
+            TargetPlayer();
             attackRange = 2048;
             lastVisibleTargetPosition = player->position() + player->up() * targetEyeHeight;
-            // The attack routine starts here once characters can fight.
+            StartRoutine("AttackTarget", AttackTarget());
             speedAmt = runSpeed;
             TravelToPoint(player->position());
         }
@@ -241,7 +250,12 @@ Routine QuillomarAI::Patrol() {
         }
 
         UpdateRangeAndCollisions();
-        // The sight and hearing test, and the attack it starts, come with fighting.
+        CanSeeTarget();
+        if (ShouldAttack()) {
+            co_await AttackTarget();
+            co_await WaitForSeconds{0.3f};
+            continue;
+        }
         SearchForTarget();
         if (attackTime >= Time::time()) {
             co_await WaitForSeconds{0.3f};
@@ -272,8 +286,9 @@ Routine QuillomarAI::StandWatch() {
             co_return;
         }
         UpdateRangeAndCollisions();
-        // The sight and hearing test, and the attack it starts, come with fighting.
-        SearchForTarget();
+        CanSeeTarget();
+        if (ShouldAttack()) co_await AttackTarget();
+        else SearchForTarget();
 
         if (attackTime < Time::time()) {
             const Vector3 me = transform().position();

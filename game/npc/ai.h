@@ -10,6 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/math/math.h"
+#include "engine/physics/collision.h"
 
 namespace quill {
 
@@ -19,6 +20,8 @@ class AudioSource;
 class Collider;
 class NavMeshAgent;
 class QuillomarFPSRigidBodyWalker;
+class QuillomarCharacterDamage;
+class QuillomarNPCAttack;
 class QuillomarNPCRegistry;
 class QuillomarPlayerWeapons;
 class QuillomarWeaponBehavior;
@@ -33,12 +36,11 @@ public:
     Ref<GameObject> NPCMgrObj;             // the object named "NPC Manager"
     Ref<QuillomarNPCRegistry> NPCRegistryComponent;
     Ref<QuillomarFPSRigidBodyWalker> FPSWalker;
-    // Components of parts built later, found by their registered names when they exist.
     Ref<QuillomarPlayerWeapons> PlayerWeaponsComponent;
-    Ref<QuillomarWeaponBehavior> WeaponBehaviorComponent;
-    Ref<Component> NPCAttackComponent;
-    Ref<Component> CharacterDamageComponent;
-    Ref<Component> NPCSpawnerComponent;
+    Ref<QuillomarWeaponBehavior> WeaponBehaviorComponent;  // the weapon the hearing last examined
+    Ref<QuillomarNPCAttack> NPCAttackComponent;
+    Ref<QuillomarCharacterDamage> CharacterDamageComponent;
+    Ref<Component> NPCSpawnerComponent;  // the spawner of a spawned character, when spawners exist
     Ref<QuillomarAI> TargetAIComponent;    // the character targeted; none when it is the player
     Ref<NavMeshAgent> agent;
     std::vector<Ref<Collider>> colliders;  // every collider of the character's hierarchy
@@ -77,6 +79,16 @@ public:
     float attackRange = 30;        // m, >= 0: detection and attack range
     float eyeHeight = 0.4f;        // m above the character's origin
     float sneakRangeMod = 0.4f;    // 0..1: the share of the range at which a crouching player is noticed
+    float shootRange = 15;         // m: attack distance
+    float listenRange = 30;        // m: hearing distance for gunfire and other characters' fights
+    float shootAngle = 3;          // degrees: the largest aim error at which it attacks
+    float delayShootTime = 0.35f;  // s: wind-up before and recovery after each attack
+    float shotDuration = 0;        // s: least extra recovery
+    std::vector<Asset<AudioClip>> tauntSnds, alertSnds;
+    float tauntDelay = 2;          // s between taunts
+    float tauntChance = 0.5f;      // per pass once the delay has passed
+    float tauntVol = 0.7f, alertVol = 0.7f;
+    bool cancelAttackTaunt = false;  // the attack cuts the current line
 
     // --- state ---
     float speedAmt = 1;
@@ -113,6 +125,16 @@ public:
     bool damaged = false;
     bool followed = false;
     bool targetVisible = false;
+    float lastTauntTime = 0;
+    bool alertTaunt = false;       // the alert of this fight has been voiced
+    // --- results of the sight test ---
+    Vector3 targetPos{0, 0, 0};
+    float targetDistance = 0;
+    Vector3 targetDirection{0, 0, 0};
+    std::vector<RaycastHit> hits;
+    bool sightBlocked = false;
+    bool playerIsBehind = false;
+    bool pursueTarget = false;     // the target is the player's lean object
 
     static void Describe(Fields<QuillomarAI>& f);
 
@@ -136,6 +158,20 @@ public:
     Routine UpdateModelYaw();
     Routine RotateTowards(Vector3 position, float rotationSpeed, float turnTimer, bool attacking);
 
+    // Sight and hearing: updates the target, the hearing flags and the sight results.
+    void CanSeeTarget();
+    Routine AttackTarget();
+    Routine Shoot();
+    // Runs to the current target (the position is not used).
+    void SearchTarget(const Vector3& position);
+
+    // Targets the player, aimed at a quarter of its capsule's height.
+    void TargetPlayer();
+    Transform* LeanTransform() const;
+    bool TargetIsPlayerOrLean() const;
+    // The target is a character whose brain still runs.
+    bool TargetIsLiveNpc() const;
+
 private:
     void FindPlayer();
     void FollowPlayer();
@@ -146,6 +182,12 @@ private:
     // The speed of a follower: runs when far, walks once near for 2 s.
     void ChooseFollowSpeed(float distance);
     bool JokePlaying() const;
+    // Patrol and watch: when a target is seen or heard, the attack runs to its end.
+    bool ShouldAttack() const;
+    void Taunt(const std::vector<Asset<AudioClip>>& clips, float volume);
+    // Sight step: walks the ray hits; true when the target is visible.
+    bool HitsShowTarget() const;
+    float AimError() const;
     void Voice(const Asset<AudioClip>& clip);
     void StartSpawn();
 };

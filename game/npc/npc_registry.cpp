@@ -36,10 +36,19 @@ void QuillomarNPCRegistry::Start() {
 }
 
 void QuillomarNPCRegistry::UnregisterNPC(QuillomarAI* NpcAI) {
+    bool removed = false;
     for (size_t i = 0; i < Npcs.size();) {
-        if (Npcs[i].get() == NpcAI) Npcs.erase(Npcs.begin() + long(i));
-        else ++i;
+        if (Npcs[i].get() == NpcAI) {
+            Npcs.erase(Npcs.begin() + long(i));
+            removed = true;
+        } else {
+            ++i;
+        }
     }
+    if (!removed || !NpcAI) return;
+    ++deaths_;
+    const auto listeners = deathListeners_;  // a listener may add another
+    for (const auto& listener : listeners) listener(*NpcAI);
 }
 
 void QuillomarNPCRegistry::FindClosestTarget(GameObject* /*NPC*/, QuillomarAI& NpcAIcomponent, const Vector3& myPos,

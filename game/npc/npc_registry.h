@@ -2,6 +2,7 @@
 // hostile target, and the player's "go there" order to every follower.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/assets/fields.h"
@@ -35,13 +36,21 @@ public:
 
     void Start() override;
 
+    // Removes a character that died; those listening hear of it.
     void UnregisterNPC(QuillomarAI* NpcAI);
+    // Not saved with the scene: code (wave counts, tests) that wants to know of each death.
+    void AddDeathListener(std::function<void(QuillomarAI&)> listener) { deathListeners_.push_back(std::move(listener)); }
+    int deaths() const { return deaths_; }
     // Writes the nearest hostile target within distance (the player or a character) into the
     // searcher's target fields; leaves them as they were when there is none.
     void FindClosestTarget(GameObject* NPC, QuillomarAI& NpcAIcomponent, const Vector3& myPos, float distance,
                            int myFaction);
     // Sends every follower to position; the first one with a line answers.
     void MoveFolowingNpcs(const Vector3& position);
+
+private:
+    std::vector<std::function<void(QuillomarAI&)>> deathListeners_;
+    int deaths_ = 0;
 };
 
 }  // namespace quill

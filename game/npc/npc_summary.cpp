@@ -22,7 +22,7 @@ void WriteNpcSummary(World& world, Json& summary) {
         const std::string faction = std::to_string(npc->factionNum);
         byFaction[faction] = byFaction.value(faction, 0) + 1;
     }
-    summary["npcs"] = {{"alive", alive}, {"byFaction", std::move(byFaction)}};
+    summary["npcs"] = {{"alive", alive}, {"dead", registry->deaths()}, {"byFaction", std::move(byFaction)}};
 }
 
 }  // namespace quill

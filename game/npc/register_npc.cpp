@@ -3,6 +3,9 @@
 
 #include "engine/assets/registry.h"
 #include "game/npc/ai.h"
+#include "game/npc/character_damage.h"
+#include "game/npc/location_damage.h"
+#include "game/npc/npc_attack.h"
 #include "game/npc/npc_registry.h"
 #include "game/npc/waypoint_group.h"
 
@@ -12,6 +15,10 @@ void RegisterNpc() {
     RegisterComponent<QuillomarNPCRegistry>();
     RegisterComponent<QuillomarAI>();
     RegisterComponent<QuillomarWaypointGroup>();
+    RegisterComponent<QuillomarCharacterDamage>();
+    RegisterComponent<QuillomarLocationDamage>();
+    RegisterComponent<QuillomarRemoveBody>();
+    RegisterComponent<QuillomarNPCAttack>();
 }
 
 }  // namespace quill

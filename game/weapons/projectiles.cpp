@@ -14,6 +14,7 @@
 #include "game/weapons/object_pool.h"
 #include "game/weapons/pickups.h"
 #include "game/weapons/weapon_effects.h"
+#include "game/world/explosives.h"
 
 namespace quill {
 
@@ -180,19 +181,14 @@ void QuillomarGrenadeObject::Describe(Fields<QuillomarGrenadeObject>& f) {
 
 void QuillomarGrenadeObject::OnEnable() {
     startTime = Time::time();
-    if (!ExplosiveObjectComponent)
-        for (PropDamageReceiver* prop : gameObject().GetComponents<PropDamageReceiver>())
-            if (prop->damageKind() == PropDamageReceiver::Kind::Explosive) {
-                ExplosiveObjectComponent = dynamic_cast<Component*>(prop);
-                break;
-            }
+    if (!ExplosiveObjectComponent) ExplosiveObjectComponent = GetComponent<QuillomarExplosiveObject>();
 }
 
 void QuillomarGrenadeObject::Update() {
     if (Time::time() - startTime < fuseTimeAmt) return;
     // One more than it can take: the explosive's own logic blows it up.
-    if (auto* explosive = dynamic_cast<PropDamageReceiver*>(ExplosiveObjectComponent.get()))
-        explosive->ApplyDamage(ReadField(ExplosiveObjectComponent.get(), "hitPoints", 0.0f) + 1);
+    if (QuillomarExplosiveObject* explosive = ExplosiveObjectComponent.get())
+        explosive->ApplyDamage(explosive->hitPoints + 1);
 }
 
 }  // namespace quill

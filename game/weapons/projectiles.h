@@ -13,6 +13,7 @@ namespace quill {
 class BoxCollider;
 class Collider;
 class QuillomarAmmoPickup;
+class QuillomarExplosiveObject;
 class QuillomarFPSPlayer;
 class QuillomarFPSRigidBodyWalker;
 class RenderComponent;
@@ -66,7 +67,7 @@ class QuillomarGrenadeObject : public Component {
 public:
     float fuseTimeAmt = 2;            // seconds from the throw to the blast, set by the throw
     float startTime = 0;
-    Ref<Component> ExplosiveObjectComponent;  // its QuillomarExplosiveObject
+    Ref<QuillomarExplosiveObject> ExplosiveObjectComponent;  // on the same object unless set
 
     static void Describe(Fields<QuillomarGrenadeObject>& f);
 

@@ -59,12 +59,7 @@ void QuillomarWeaponEffects::Start() {
             FPSWalkerComponent = control->playerObj->GetComponent<QuillomarFPSRigidBodyWalker>();
 }
 
-namespace {
-
-// Particles per emission: the emitter's rate taken to the nearest whole number, halves to even.
 int EmitCount(const ParticleEmitter& emitter) { return int(std::nearbyint(emitter.emissionRate)); }
-
-}  // namespace
 
 // --- impacts -------------------------------------------------------------------------------
 

@@ -23,6 +23,10 @@ class QuillomarPlayerWeapons;
 class QuillomarWeaponBehavior;
 struct RaycastHit;
 
+// Particles per burst: the emitter's rate per second taken to the nearest whole number,
+// halves to even.
+int EmitCount(const ParticleEmitter& emitter);
+
 class QuillomarWeaponEffects : public Component {
 public:
     // --- references, found at start-up; the current weapon is read again at every impact ---

@@ -9,6 +9,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/handle.h"
+#include "game/weapons/damage_receivers.h"
 
 namespace quill {
 
@@ -69,14 +70,15 @@ public:
 };
 
 // Hangs without gravity until hit or touched, then drops with its sound.
-class QuillomarAppleFall : public Component {
+class QuillomarAppleFall : public Component, public PropDamageReceiver {
 public:
     Ref<Transform> myTransform;
 
     static void Describe(Fields<QuillomarAppleFall>& f);
     void Awake() override;
     void OnCollisionEnter(const Collision& collision) override;
-    void ApplyDamage(float damage);
+    Kind damageKind() const override { return Kind::AppleFall; }
+    void ApplyDamage(float damage) override;
 
 private:
     void Fall();

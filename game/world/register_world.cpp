@@ -1,8 +1,12 @@
-// Makes the world objects' components (movers, consumables and small props) known to scenes.
+// Makes the world objects' components (movers, consumables, small props, breakables, hazards
+// and explosives) known to scenes.
 #include "game/world/register_world.h"
 
 #include "engine/assets/registry.h"
+#include "game/world/breakable_object.h"
 #include "game/world/consumables.h"
+#include "game/world/explosives.h"
+#include "game/world/hazard_volumes.h"
 #include "game/world/light_flicker.h"
 #include "game/world/movers.h"
 
@@ -19,6 +23,12 @@ void RegisterWorldObjects() {
     RegisterComponent<QuillomarFenceRustle>();
     RegisterComponent<QuillomarFoliageRustle>();
     RegisterComponent<QuillomarLightFlicker>();
+    RegisterComponent<QuillomarBreakableObject>();
+    RegisterComponent<QuillomarDamageZone>();
+    RegisterComponent<QuillomarInstantDeathCollider>();
+    RegisterComponent<QuillomarElevatorCrushCollider>();
+    RegisterComponent<QuillomarExplosiveObject>();
+    RegisterComponent<QuillomarMineExplosion>();
 }
 
 }  // namespace quill

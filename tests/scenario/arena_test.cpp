@@ -1,5 +1,5 @@
-// The test arena: every character finds the mesh, the patrols walk, the allies wait for orders,
-// weapons lie on their racks.
+// The test arena: every character finds the mesh, the allies wait for orders in their bunker,
+// weapons lie on their racks, and left alone the factions fight until one side is gone.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -21,28 +21,18 @@ TEST(ArenaScene, CharactersOfEveryFactionPatrolAndStandWatchOnTheBakedMesh) {
     t.world.GetSystem<NavSystem>().useCache = false;
     ASSERT_EQ(t.LoadScene("Arena"), "");
     t.Step();
-    std::map<std::string, Vector3> start;
     auto* registry = t.Get<QuillomarNPCRegistry>("NPC Manager");
     ASSERT_TRUE(registry);
-    for (const Ref<QuillomarAI>& npc : registry->Npcs) start[npc->gameObject().name] = npc->transform().position();
-    t.StepSeconds(6);
+    t.StepSeconds(0.5f);
 
     EXPECT_FALSE(Log::Contains(kNoNavmeshMessage));
     std::map<int, int> byFaction;
     for (const Ref<QuillomarAI>& ref : registry->Npcs) {
         const QuillomarAI& npc = *ref;
-        const std::string& name = npc.gameObject().name;
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(npc.gameObject().name);
         ++byFaction[npc.factionNum];
         EXPECT_TRUE(npc.agent->isOnNavMesh());
-        const float moved = Distance(npc.transform().position(), start[name]);
-        if (npc.waypointGroup) {
-            EXPECT_TRUE(npc.IsRoutineRunning("Patrol"));
-            EXPECT_GT(moved, 2.0f) << "walks its route";
-        } else {
-            EXPECT_TRUE(npc.IsRoutineRunning("StandWatch"));
-            EXPECT_LT(moved, 0.5f);
-        }
+        EXPECT_TRUE(npc.IsRoutineRunning(npc.waypointGroup ? "Patrol" : "StandWatch"));
     }
     EXPECT_EQ(byFaction[1], 2) << "two allies who take orders";
     EXPECT_EQ(byFaction[2], 3);
@@ -53,6 +43,32 @@ TEST(ArenaScene, CharactersOfEveryFactionPatrolAndStandWatchOnTheBakedMesh) {
     EXPECT_EQ(racks.size(), 4u);
     for (const QuillomarWeaponSpawn* rack : racks) EXPECT_TRUE(rack->gunInstance) << rack->gameObject().name;
     EXPECT_GE(t.world.FindObjectsOfType<QuillomarAmmoPickup>().size(), 5u);
+}
+
+// Nobody moves the player, who waits in the bunker; the rest fight it out.
+TEST(ArenaScene, LeftAloneTheFactionsFightUntilOneSideIsGone) {
+    TestWorld t(1.0f / 30.0f);
+    t.world.GetSystem<NavSystem>().useCache = false;
+    ASSERT_EQ(t.LoadScene("Arena"), "");
+    t.Step();
+    auto* registry = t.Get<QuillomarNPCRegistry>("NPC Manager");
+    ASSERT_TRUE(registry);
+    const size_t atStart = registry->Npcs.size();
+    auto hostilesLeft = [&] {
+        for (const Ref<QuillomarAI>& a : registry->Npcs)
+            for (const Ref<QuillomarAI>& b : registry->Npcs)
+                if (FactionIsHostile(a->factionNum, b->factionNum)) return true;
+        return false;
+    };
+    int frames = 0;
+    while (hostilesLeft() && frames < 30 * 240) {
+        t.Step();
+        ++frames;
+    }
+    EXPECT_FALSE(hostilesLeft()) << "still fighting after " << frames / 30 << " s";
+    EXPECT_LT(registry->Npcs.size(), atStart);
+    EXPECT_GE(registry->Npcs.size(), 1u);
+    EXPECT_EQ(registry->deaths(), int(atStart - registry->Npcs.size()));
 }
 
 }  // namespace

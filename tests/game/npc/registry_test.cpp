@@ -20,11 +20,12 @@ TEST_F(RegistryTest, SceneCharactersRegisterInOrderUnlessTheirSpawnChanceRemoves
     EXPECT_EQ(t.Find("Gone"), nullptr) << "removed from the scene";
 
     Json summary = BuildSummary(t.world, "test", 2);
-    EXPECT_EQ(summary["npcs"], Json::parse(R"({"alive": 2, "byFaction": {"1": 1, "2": 1, "3": 0}})"));
+    EXPECT_EQ(summary["npcs"], Json::parse(R"({"alive": 2, "dead": 0, "byFaction": {"1": 1, "2": 1, "3": 0}})"));
 
     registry->UnregisterNPC(&Ai("A"));
     ASSERT_EQ(registry->Npcs.size(), 1u);
     EXPECT_EQ(registry->Npcs[0].get(), &Ai("B"));
+    EXPECT_EQ(BuildSummary(t.world, "test", 3)["npcs"]["dead"], 1);
 }
 
 TEST(FactionTest, WhoMayTargetWhom) {

@@ -5,6 +5,7 @@
 #include "game/weapons/object_pool.h"
 #include "game/weapons/pickups.h"
 #include "game/weapons/projectiles.h"
+#include "game/world/explosives.h"
 #include "tests/game/weapons/weapon_rig_fixture.h"
 #include "tests/support/test_component.h"
 
@@ -21,18 +22,7 @@ public:
     }
 };
 
-// An explosive that only notes the damage that would set it off.
-class TestExplosive : public Component, public PropDamageReceiver {
-public:
-    float hitPoints = 5;
-    float taken = 0;
-    static void Describe(Fields<TestExplosive>& f) { f("hitPoints", &TestExplosive::hitPoints); }
-    Kind damageKind() const override { return Kind::Explosive; }
-    void ApplyDamage(float damage) override { taken += damage; }
-};
-
 QUILL_TEST_COMPONENT(TestTargetBody);
-QUILL_TEST_COMPONENT(TestExplosive);
 
 namespace {
 
@@ -142,8 +132,8 @@ TEST_F(ProjectileTest, AGrenadeBouncesAndItsFuseSetsOffItsExplosiveOnTime) {
     Build("");
     GameObject* g = QuillomarObjectPool::instance->SpawnPooledObj(kGrenadeEntry, {0, 2, 4}, QuatIdentity());
     auto& grenade = *g->GetComponent<QuillomarGrenadeObject>();
-    auto* explosive = g->AddComponent<TestExplosive>();
-    grenade.ExplosiveObjectComponent = explosive;
+    QuillomarExplosiveObject* explosive = grenade.ExplosiveObjectComponent.get();
+    ASSERT_NE(explosive, nullptr) << "the grenade explodes through its own explosive";
     grenade.fuseTimeAmt = 2.5f;
     Rigidbody& body = *g->GetComponent<Rigidbody>();
     bool fell = false, bounced = false;
@@ -154,10 +144,10 @@ TEST_F(ProjectileTest, AGrenadeBouncesAndItsFuseSetsOffItsExplosiveOnTime) {
         bounced = bounced || (fell && body.velocity().y > 1);
     }
     EXPECT_TRUE(bounced) << "comes back up off the floor";
-    EXPECT_EQ(explosive->taken, 0);
-    ASSERT_TRUE(StepUntil([&] { return explosive->taken > 0; }, 0.2f));
+    EXPECT_FALSE(explosive->detonated);
+    ASSERT_TRUE(StepUntil([&] { return explosive->detonated; }, 0.2f));
     EXPECT_NEAR(rig->now() - start, 2.5f, 0.02f);
-    EXPECT_FLOAT_EQ(explosive->taken, 6) << "one more than its hit points";
+    EXPECT_FLOAT_EQ(explosive->hitPoints, -1) << "one more than its hit points";
 }
 
 TEST_F(ProjectileTest, AThrowAfterTheLongestHoldBurnsAFifthOfASecondAndAnArrowTakesItsDraw) {
