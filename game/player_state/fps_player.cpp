@@ -20,6 +20,7 @@
 #include "game/player/input_control.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
+#include "game/player_state/interactable.h"
 #include "game/player_state/pain_fade.h"
 #include "game/weapons/ironsights.h"
 #include "game/weapons/player_weapons.h"
@@ -81,9 +82,17 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      ("zoomed", &P::zoomed)("dzAiming", &P::dzAiming)("allowBulletTime", &P::allowBulletTime)
      ("bulletTimeActive", &P::bulletTimeActive)("menuDisplayed", &P::menuDisplayed)("menuTime", &P::menuTime)
      ("usePressTime", &P::usePressTime)("useReleaseTime", &P::useReleaseTime)
-     ("reachDistance", &P::reachDistance)("rayMask", &P::rayMask)("useState", &P::useState)
-     ("pickUpBtnState", &P::pickUpBtnState)("objToPickup", &P::objToPickup)
+     ("reachDistance", &P::reachDistance)("rayMask", &P::rayMask)("hit", &P::hit)("hit2", &P::hit2)
+     ("useState", &P::useState)("pressButtonUpState", &P::pressButtonUpState)
+     ("pickUpBtnState", &P::pickUpBtnState)("objToPickup", &P::objToPickup)("canBackstab", &P::canBackstab)
      ("moveCommandedTime", &P::moveCommandedTime)("AIComponent", &P::AIComponent)
+     ("OpenButton", &P::OpenButton)("InfoText", &P::InfoText)("HideButton", &P::HideButton)
+     ("CurrentObj", &P::CurrentObj)("detectedObject", &P::detectedObject)("interactionType", &P::interactionType)
+     ("pendingInteraction", &P::pendingInteraction)
+     ("aimingReticle", &P::aimingReticle)("pickupReticle", &P::pickupReticle)("swapReticle", &P::swapReticle)
+     ("noPickupReticle", &P::noPickupReticle)("pickupTex", &P::pickupTex)("useSwapReticle", &P::useSwapReticle)
+     ("crosshairTextureState", &P::crosshairTextureState)("pickupReticleColor", &P::pickupReticleColor)
+     ("reticleColor", &P::reticleColor)("crosshairUiObj", &P::crosshairUiObj)("crosshairUiImage", &P::crosshairUiImage)
      ("InputComponent", &P::InputComponent)("FPSWalkerComponent", &P::FPSWalkerComponent)
      ("MouseLookComponent", &P::MouseLookComponent)("CameraControlComponent", &P::CameraControlComponent)
      ("mainCamTransform", &P::mainCamTransform)("myTransform", &P::myTransform)("weaponObj", &P::weaponObj)
@@ -93,8 +102,8 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      .operation("UpdateThirst", &P::UpdateThirst)
      .operation("Die", &P::Die)
      .operation("RestartMap", &P::RestartMap)
-     .operation("GameOver", &P::GameOver);
-    f("InfoText", &P::InfoText)("CurrentObj", &P::CurrentObj);
+     .operation("GameOver", &P::GameOver)
+     .operation("OpenButtonfn", &P::OpenButtonfn);
     DescribeStory(f);
 }
 
@@ -138,7 +147,10 @@ void QuillomarFPSPlayer::Start() {
     Physics::IgnoreLayerCollision(8, 11);
     Physics::IgnoreLayerCollision(8, 10);
 
-    // Crosshair and hit-marker set-up of the aiming state goes here.
+    // Crosshair set-up; the hit marker's comes with the aiming state.
+    if (!crosshairUiImage && crosshairUiObj) crosshairUiImage = crosshairUiObj->GetComponent<UIImage>();
+    pickupReticleColor.a = 0.95f;
+    UpdateReticle(true);
 
     SetUpHealthDisplays();
 
@@ -203,8 +215,10 @@ void QuillomarFPSPlayer::SetUpHealthDisplays() {
 // --- every frame ------------------------------------------------------------------------
 
 void QuillomarFPSPlayer::Update() {
-    // 1-2. The quiz countdown and the kept game-complete prompt.
+    // 1. The quiz countdown; 2. the hide button shows only while a chest is in reach, and
+    // the game-complete text is kept.
     UpdateStory();
+    hideButtonShown_ = false;
 
     // 3. The bar is scaled to 100 points, not to the maximum: above 100 it is simply full.
     if (UIImage* bar = healthbar.get()) bar->fillAmount = Clamp01(hitPoints / 100.0f);
@@ -218,8 +232,9 @@ void QuillomarFPSPlayer::Update() {
 
     // 10-12. Aiming state, hit marker, crosshair visibility and alpha go here.
 
-    // 13. The use action; its prompts and crosshair sprites come with the interaction.
+    // 13. The use action, its prompts and crosshair sprites.
     UseAction();
+    SetActiveIf(HideButton, hideButtonShown_);
 }
 
 void QuillomarFPSPlayer::Regenerate() {
@@ -469,9 +484,5 @@ void QuillomarFPSPlayer::RestartMap() {
 }
 
 void QuillomarFPSPlayer::GameOver() { Time::setTimeScale(1); }
-
-void QuillomarFPSPlayer::SetPrompt(const std::string& text) {
-    if (UIText* line = InfoText.get()) line->text = text;
-}
 
 }  // namespace quill

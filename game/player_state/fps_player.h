@@ -23,7 +23,9 @@ namespace quill {
 class AudioClip;
 class AudioSource;
 class Collider;
+struct RaycastHit;
 class QuillomarAI;
+class QuillomarInteractable;
 class QuillomarNPCRegistry;
 class ParticleEmitter;
 class QuillomarCameraControl;
@@ -136,20 +138,43 @@ public:
     float usePressTime = 0;
     float useReleaseTime = -8;
 
-    // --- the use action ---
+    // --- the use action (use_action.cpp) ---
     float reachDistance = 2.1f;     // metres, > 0: how far the player reaches to use things
-    // Layers the reach and command rays hit; by default all but 2 (ignore casts), 11 (the
-    // player's body), 12 (shells) and 20 (the lean collider).
+    // Layers the reach and command rays (and the crosshair ray) hit; by default all but 2
+    // (ignore casts), 11 (the player's body), 12 (shells) and 20 (the lean collider).
     int rayMask = ~((1 << 2) | (1 << 11) | (1 << 12) | (1 << 20));
+    Ref<Collider> hit;              // what the reach ray hit last; kept until a cast hits again
+    Ref<Collider> hit2;             // what the last command ray hit
     bool useState = false;          // the use input is down, as far as the tracking knows
+    bool pressButtonUpState = false;  // set by the dragger when it takes a press; cleared while use is up
     bool pickUpBtnState = true;     // the use input was up at the end of the last frame
-    Ref<Collider> reachHit;         // what the reach ray hit last
     Ref<Collider> objToPickup;      // what the reach ray pointed at when the input went down
+    bool canBackstab = false;       // the character in reach can be stabbed from behind
     float moveCommandedTime = 0;    // game time of the last "go there" order
 
-    // --- prompts and the open button ---
+    // --- prompts and the open button (use_prompts.cpp) ---
+    Ref<GameObject> OpenButton;     // the on-screen open button, bound to OpenButtonfn
     Ref<UIText> InfoText;           // the one-line prompt
+    Ref<GameObject> HideButton;     // the on-screen hide button, carrying QuillomarHideUnhide
     Ref<GameObject> CurrentObj;     // what the pending or last interaction acts on
+    Ref<GameObject> detectedObject; // the card, door or mirror a pending interaction acts on
+    // "Card", "Door", "PickupPart", "PlacePart", "Mirror", "Drawer" or empty: what the open
+    // button does next.
+    std::string interactionType;
+    Ref<QuillomarInteractable> pendingInteraction;  // the thing that offered interactionType
+
+    // --- crosshair sprites (UI sprite names, content/sprites/NAME.png) ---
+    std::string aimingReticle;
+    std::string pickupReticle;      // anything usable without a sprite of its own
+    std::string swapReticle;        // a weapon that takes the place of one carried
+    std::string noPickupReticle;    // a weapon the player has and cannot take more of
+    std::string pickupTex;          // the pickup sprite chosen for what is in reach
+    bool useSwapReticle = true;
+    bool crosshairTextureState = false;  // a pickup sprite is showing
+    Color pickupReticleColor{1, 1, 1, 1};  // alpha set to 0.95 at start
+    Color reticleColor{1, 1, 1, 1};
+    Ref<GameObject> crosshairUiObj;
+    Ref<UIImage> crosshairUiImage;
 
     // --- references, found at start ---
     Ref<QuillomarInputControl> InputComponent;
@@ -189,8 +214,13 @@ public:
     void RestartMap();
     void GameOver();
 
-    // For interactables: the prompt line's text.
+    // The open button: carries out the interaction offered by what the reach ray rests on.
+    void OpenButtonfn();
+    // true: the aiming sprite in reticleColor; false: pickupTex in pickupReticleColor.
+    void UpdateReticle(bool reticleType);
+    // For interactables: the prompt line's text and the open button.
     void SetPrompt(const std::string& text);
+    void ShowOpenButton(bool shown);
 
 private:
     void RemoveTemplateRoot();
@@ -207,7 +237,20 @@ private:
     bool TryBlock(Transform* attacker, bool isMeleeAttack, float& damage);
     // Picks up what is in reach, commands the ally pointed at, sends the followers to a spot.
     void UseAction();
+    // What the reach ray rests on: prompts, the chest, usable things and characters.
+    void ReachedObject(const RaycastHit& reached, float now, bool useHold);
+    void Prompts(GameObject& reached);
+    void PickUp(GameObject& used);
+    // The pickup sprite for what is in reach.
+    std::string PickupSprite(const GameObject& used) const;
+    void CommandOrAim(GameObject& reached, bool useHold);
     void PlayOnOtherfx(const Asset<AudioClip>& clip);
+
+    // The buttons change once a frame, with the frame's outcome: switching one off and on
+    // again within a frame would drop a finger's press on it.
+    bool collectingPrompts_ = false;
+    bool openButtonShown_ = false;
+    bool hideButtonShown_ = false;
 };
 
 // --- components of parts built later ----------------------------------------------------

@@ -3,8 +3,11 @@
 
 #include "engine/assets/registry.h"
 #include "game/player_state/fps_player.h"
+#include "game/player_state/hide_in_chest.h"
 #include "game/player_state/pain_fade.h"
 #include "game/player_state/story_items.h"
+#include "game/player_state/story_object.h"
+#include "game/player_state/use_prompts.h"
 
 namespace quill {
 
@@ -14,6 +17,11 @@ void RegisterPlayerState() {
     RegisterComponent<PlayerInventory>();
     RegisterComponent<CardData>();
     RegisterComponent<DoorData>();
+    RegisterComponent<StoryObject>();
+    RegisterComponent<QuillomarInfoTextHelp>();
+    RegisterComponent<QuillomarButtonKey>();
+    RegisterComponent<QuillomarHideUnhide>();
+    RegisterComponent<QuillomarWeaponPivotChest>();
 }
 
 }  // namespace quill

@@ -62,8 +62,24 @@ void CardData::Start() {
 
 void CardData::OnTriggerEnter(Collider& other) {
     if (!other.gameObject().CompareTag("Player")) return;
+    if (auto* player = other.gameObject().GetComponent<QuillomarFPSPlayer>()) player->CurrentObj = &gameObject();
     if (const int n = CardNumber(cardID); n >= 0) SetFlagSaved(keys::CardPicked, n);
     gameObject().SetActive(false);
+}
+
+bool CardData::StoryPrompt(QuillomarFPSPlayer& player) {
+    player.detectedObject = &gameObject();
+    player.interactionType = "Card";
+    player.ShowOpenButton(true);
+    player.SetPrompt("You picked up card for Room #" + std::to_string(roomNumber));
+    return true;
+}
+
+bool CardData::OpenPending(QuillomarFPSPlayer& player) {
+    if (!player.detectedObject) return true;
+    player.CurrentObj = &gameObject();
+    player.TakeCard(*this);
+    return true;
 }
 
 // --- DoorData ---
@@ -98,6 +114,23 @@ void DoorData::TryUnlock(PlayerInventory* inventory) {
     isUnlocked = true;
     if (const int n = CardNumber(requiredCardID); n >= 0) SetFlagSaved(keys::DoorUnlocked, n);
     StartRoutine("OpenDoorSequence", OpenDoorSequence());
+}
+
+bool DoorData::StoryPrompt(QuillomarFPSPlayer& player) {
+    const PlayerInventory* held = player.inventory.get();
+    const bool offered = !isUnlocked && held && held->HasCard(requiredCardID);
+    player.detectedObject = offered ? &gameObject() : nullptr;
+    player.interactionType = offered ? "Door" : "";
+    player.ShowOpenButton(offered);
+    player.SetPrompt(isUnlocked ? " " : offered ? "Open door" : "Card required");
+    return true;
+}
+
+bool DoorData::OpenPending(QuillomarFPSPlayer& player) {
+    if (!player.detectedObject || isUnlocked) return true;
+    player.CurrentObj = &gameObject();
+    player.OpenDoor(*this);
+    return true;
 }
 
 Routine DoorData::OpenDoorSequence() {

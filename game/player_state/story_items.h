@@ -9,6 +9,7 @@
 #include "engine/assets/fields.h"
 #include "engine/core/component.h"
 #include "engine/core/routine.h"
+#include "game/player_state/interactable.h"
 
 namespace quill {
 
@@ -32,7 +33,7 @@ public:
 };
 
 // A key card lying in the hotel.
-class CardData : public Component {
+class CardData : public QuillomarInteractable {
 public:
     std::string cardID;   // "1".."27" are the cards a Continue brings back
     int roomNumber = 0;   // shown in the prompt
@@ -43,10 +44,14 @@ public:
     // Walking into the card's trigger volume: saved as picked and hidden, but not held until
     // the inventory next loads.
     void OnTriggerEnter(Collider& other) override;
+
+    // Offers the card; the open button takes it.
+    bool StoryPrompt(QuillomarFPSPlayer& player) override;
+    bool OpenPending(QuillomarFPSPlayer& player) override;
 };
 
 // A numbered room door; its object turns on its hinge to open.
-class DoorData : public Component {
+class DoorData : public QuillomarInteractable {
 public:
     std::string requiredCardID = " ";  // the card that opens it
     Ref<Transform> handle;             // optional: turned as the door unlatches
@@ -61,6 +66,10 @@ public:
     // Unlocks and opens the door when the inventory holds its card.
     void TryUnlock(PlayerInventory* inventory);
     Routine OpenDoorSequence();
+
+    // Offers to open the door while it is locked and its card is held.
+    bool StoryPrompt(QuillomarFPSPlayer& player) override;
+    bool OpenPending(QuillomarFPSPlayer& player) override;
 
     // The poses the door and its handle take when open.
     static constexpr float kHandleOpenZ = -34;

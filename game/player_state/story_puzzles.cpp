@@ -12,6 +12,7 @@
 #include "game/player_state/fps_player.h"
 #include "game/player_state/saved_progress.h"
 #include "game/player_state/story_items.h"
+#include "game/player_state/use_prompts.h"
 
 namespace quill {
 
@@ -225,6 +226,11 @@ bool StoryPuzzles::UseFoundItem(GameObject& item) {
         item.SetActive(false);
         Show(ropobj1, false);
         SaveFlag(keys::GameCompleted.key());
+        // The line keeps the message: it is shown and no longer emptied every second.
+        if (UIText* line = player.InfoText.get()) {
+            line->gameObject().SetActive(true);
+            if (auto* clearing = line->gameObject().GetComponent<QuillomarInfoTextHelp>()) clearing->setEnabled(false);
+        }
         SetPrompt(kGameCompleted);
         player.StartRoutine("Delay", Delay());
     }

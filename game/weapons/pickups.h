@@ -7,7 +7,7 @@
 #include "engine/assets/fields.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
-#include "engine/render/material.h"
+#include <string>
 
 namespace quill {
 
@@ -28,7 +28,7 @@ public:
     float startTime = 0;
     Asset<AudioClip> pickupSound;
     Asset<AudioClip> fullSound;      // the weapon is full or cannot be taken
-    Asset<TextureData> weaponPickupReticle;
+    std::string weaponPickupReticle;  // crosshair sprite while aimed at; empty: the hub's own
     Ref<Transform> myTransform;
     Ref<QuillomarPlayerWeapons> PlayerWeaponsComponent;
 
@@ -55,7 +55,7 @@ public:
     int objectPoolIndex = 0;         // 0: not pooled, destroyed when taken
     Asset<AudioClip> pickupSound;
     Asset<AudioClip> fullSound;
-    Asset<TextureData> ammoPickupReticle;
+    std::string ammoPickupReticle;    // crosshair sprite while aimed at; empty: the hub's own
     Ref<GameObject> weaponObj;
     Ref<QuillomarWeaponBehavior> WeaponBehaviorComponent;
     Ref<QuillomarPlayerWeapons> PlayerWeaponsComponent;

@@ -2,6 +2,7 @@
 // the world answer: a fruit that drops, props placed by chance, fences and bushes that rustle.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/assets/asset.h"
@@ -19,7 +20,6 @@ class Collider;
 class QuillomarFPSPlayer;
 class QuillomarFootsteps;
 class Rigidbody;
-class TextureData;
 
 // What the three pickups share: finding the player, letting it walk through the item, the
 // sounds and the removal.
@@ -45,7 +45,7 @@ protected:
 class QuillomarHealthPickup : public QuillomarPickup {
 public:
     float healthToAdd = 25;
-    Asset<TextureData> healthPickupReticle;  // crosshair while aimed at
+    std::string healthPickupReticle;  // crosshair sprite while aimed at; empty: the hub's own
 
     static void Describe(Fields<QuillomarHealthPickup>& f);
     void PickUpItem(GameObject* user);

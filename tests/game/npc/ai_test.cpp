@@ -1,6 +1,8 @@
 // The brain: spawning onto the mesh, patrolling, standing watch, following the player,
 // the use button's orders, turning and the joke after many quick uses.
 #include "engine/core/log.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/ui_graphics.h"
 #include "tests/game/npc/npc_fixture.h"
 
 namespace quill::testing_npc {
@@ -149,6 +151,64 @@ TEST_F(AiTest, TheUseButtonTogglesFollowingOncePerHalfSecondAndAStayOrderSetsThe
     t.Press("Use");
     t.Step();
     EXPECT_FALSE(ally.followPlayer);
+}
+
+TEST_F(AiTest, HoldingUseOnAnAllyGivesOneOrderAndItShowsThePickupSprite) {
+    Build(Npc("Ally", {0, 0, -18.6f}, R"("standWatch": true, "followOnUse": true)") + "," +
+          Npc("Enemy", {3, 0, -18.6f}, R"("standWatch": true, "followOnUse": true, "factionNum": 2)") + ",");
+    QuillomarFPSPlayer& hub = *player->GetComponent<QuillomarFPSPlayer>();
+    QuillomarAI& ally = Ai("Ally");
+    t.StepSeconds(1);
+    EXPECT_EQ(hub.crosshairUiImage->sprite, hub.pickupReticle) << "an ally that answers the use button";
+    EXPECT_EQ(hub.AIComponent.get(), &ally);
+    const float pressed = now();
+    t.Hold("Use");
+    t.StepSeconds(1.5f);  // three times the ally's own half-second guard
+    t.Release("Use");
+    t.Step();
+    EXPECT_TRUE(ally.followPlayer);
+    EXPECT_LT(ally.commandedTime, pressed + 0.1f) << "one order for one press";
+
+    // An enemy in the same place: the aiming sprite, and no order.
+    ally.transform().setPosition({3, 0, -10});
+    Ai("Enemy").transform().setPosition({0, 0, -18.6f});
+    Physics::SyncTransforms();
+    t.StepSeconds(0.2f);
+    EXPECT_EQ(hub.crosshairUiImage->sprite, hub.aimingReticle);
+    EXPECT_EQ(hub.AIComponent.get(), &Ai("Enemy"));
+}
+
+TEST_F(AiTest, FollowersAreSentOnlyToTheGroundAndAtMostTwiceASecond) {
+    Build(R"({ "name": "Wall", "static": true, "transform": { "position": [0, 1, 10] },
+               "components": [ { "type": "BoxCollider", "size": [20, 2, 0.4] } ] },
+             { "name": "Shelf", "static": true, "layer": 1, "transform": { "position": [6, 1, 10] },
+               "components": [ { "type": "BoxCollider", "size": [2, 2, 0.4] } ] },)" +
+          Npc("A", {-2, 0, -24}, R"("standWatch": true, "followOnUse": true, "followPlayer": true)") + ",");
+    QuillomarFPSPlayer& hub = *player->GetComponent<QuillomarFPSPlayer>();
+    QuillomarAI& a = Ai("A");
+    t.StepSeconds(1);
+    t.Press("Use");
+    t.Step();
+    ASSERT_TRUE(a.orderedMove);
+    const float first = hub.moveCommandedTime;
+    a.orderedMove = false;
+    a.followPlayer = true;  // following again, so another order would show
+    t.StepSeconds(0.25f);
+    t.Press("Use");
+    t.Step();
+    EXPECT_FALSE(a.orderedMove) << "0.25 s after the last order";
+    EXPECT_FLOAT_EQ(hub.moveCommandedTime, first);
+
+    // A breakable (layer 1) in the way: no order.
+    t.Find("Shelf")->transform().setPosition({0, 1, 9});
+    Physics::SyncTransforms();
+    t.StepSeconds(0.5f);
+    a.followPlayer = true;
+    t.Press("Use");
+    t.Step();
+    EXPECT_FALSE(a.orderedMove);
+    EXPECT_FLOAT_EQ(hub.moveCommandedTime, first);
+    EXPECT_EQ(hub.hit2.get(), t.Find("Shelf")->GetComponent<Collider>());
 }
 
 TEST_F(AiTest, UsingTheButtonOnTheWallSendsTheFollowersThere) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/scene_manager.h"
@@ -401,6 +402,88 @@ TEST_F(Story, Drawer1OpensOnlyOnceAPieceIsPlaced) {
     EXPECT_NEAR(drawer.transform().localPosition().z, closed.z + 0.5f, 1e-5);
     EXPECT_TRUE(hub->ToggleDrawer1());
     EXPECT_NEAR(drawer.transform().localPosition().z, closed.z, 1e-5);
+}
+
+}  // namespace
+}  // namespace quill
+
+namespace quill {
+namespace {
+
+// What the prompt line and the open button offer with each story object in reach.
+TEST(StoryPrompts, EachStoryObjectOffersItsPromptAndButton) {
+    struct Case {
+        const char* name;
+        const char* object;  // the thing's tag and components
+        std::function<void(QuillomarFPSPlayer&)> before;
+        const char* prompt;
+        bool button;
+    };
+    const auto none = [](QuillomarFPSPlayer&) {};
+    const std::string story = R"(, "components": [ { "type": "BoxCollider", "size": [0.6, 0.6, 0.2] }, { "type": "StoryObject" } ])";
+    const Case cases[] = {
+        {"Card", R"("components": [ { "type": "BoxCollider", "size": [0.6, 0.6, 0.2] }, { "type": "CardData", "cardID": "5", "roomNumber": 5 } ])",
+         none, "You picked up card for Room #5", true},
+        {"Door", R"("components": [ { "type": "BoxCollider", "size": [0.6, 0.6, 0.2] }, { "type": "DoorData", "requiredCardID": "5" } ])",
+         none, "Card required", false},
+        {"Door", R"("components": [ { "type": "BoxCollider", "size": [0.6, 0.6, 0.2] }, { "type": "DoorData", "requiredCardID": "5" } ])",
+         [](QuillomarFPSPlayer& p) { p.inventory->AddCard("5"); }, "Open door", true},
+        {"Door", R"("components": [ { "type": "BoxCollider", "size": [0.6, 0.6, 0.2] }, { "type": "DoorData", "requiredCardID": "5", "isUnlocked": true } ])",
+         [](QuillomarFPSPlayer& p) { p.inventory->AddCard("5"); }, " ", false},
+        {"Part1", R"("tag": "PaintingPart")", none, "Pick the painting piece", true},
+        {"Frame", R"("tag": "PaintingFrame")", none,
+         "This frame holds a secret. Find and place all missing painting pieces. Each piece gives a card to unlock new rooms. "
+         "Complete the painting to open the secret door.",
+         false},
+        {"Frame", R"("tag": "PaintingFrame")", [](QuillomarFPSPlayer& p) { p.collectedPartIndexes = {0}; },
+         "Place painting piece", true},
+        {"Drawer", R"("tag": "Interact1")", none, "Place the correct painting piece first", false},
+        {"Hammer", R"("tag": "Hammer1")", none, "Pick it up", true},
+        {"Rope", R"("tag": "Rop1")", none, "untie the rope", true},
+        {"Clock", R"("tag": "Rop")", none, "Fixed the clock", true},
+        {"Clock", R"("tag": "Rop")", [](QuillomarFPSPlayer& p) { p.Ropobj->transform().setLocalEulerAngles({-180, 0, 0}); },
+         " ", false},
+        {"Secret", R"("tag": "Door1")", none, "Press the remote..the secret door will open.", true},
+        {"Quiz", R"("tag": "Interact")", none, "solve the quiz first", true},
+        {"Barrier", R"("tag": "Barrier1")", none, "First, find key.Then the locker door will open", false},
+        {"Barrier", R"("tag": "Barrier1")", [](QuillomarFPSPlayer& p) { p.HammerPickup1 = true; }, " ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.prompt);
+        TestWorld t;
+        std::string object = R"({ "name": ")" + std::string(c.name) + R"(", "transform": { "position": [0, 1.89, 1.2] }, )" + c.object;
+        if (std::string(c.object).find("components") == std::string::npos) object += story;
+        object += " }";
+        Json rig = {{"template", "PlayerRig"}};
+        rig["overrides"]["Player"]["QuillomarFPSPlayer"] = {{"Ropobj", c.name}, {"Door1obj", c.name}};
+        rig["overrides"]["Weapons/Pistol"]["QuillomarWeaponBehavior"]["haveWeapon"] = true;  // the reach follows the weapon's look
+        ASSERT_EQ(t.Load(R"([{ "name": "Floor", "transform": { "position": [0, -0.5, 0] }, "components": [ { "type": "BoxCollider", "size": [20, 1, 20] } ] }, )" +
+                         object + ", " + rig.dump() + "]"),
+                  "");
+        t.Step();
+        auto* hub = t.Get<QuillomarFPSPlayer>("Player");
+        c.before(*hub);
+        t.StepSeconds(1.5f);  // the pistol is still coming up: a player switching weapons reaches nothing
+        EXPECT_EQ(hub->InfoText->text, c.prompt);
+        EXPECT_EQ(hub->OpenButton->activeSelf(), c.button);
+    }
+}
+
+TEST(StoryPrompts, TheUseKeyTakesTheCardInReach) {
+    TestWorld t;
+    ASSERT_EQ(t.Load(R"([{ "name": "Floor", "transform": { "position": [0, -0.5, 0] }, "components": [ { "type": "BoxCollider", "size": [20, 1, 20] } ] },
+        { "name": "Card", "transform": { "position": [0, 1.89, 1.2] },
+          "components": [ { "type": "BoxCollider", "size": [0.6, 0.6, 0.2] }, { "type": "CardData", "cardID": "7", "roomNumber": 7 } ] },
+        { "template": "PlayerRig", "overrides": { "Weapons/Pistol": { "QuillomarWeaponBehavior": { "haveWeapon": true } } } }])"),
+              "");
+    t.StepSeconds(1.5f);
+    auto* hub = t.Get<QuillomarFPSPlayer>("Player");
+    ASSERT_TRUE(hub->OpenButton->activeSelf());
+    t.Press("Use");
+    t.Step(2);
+    EXPECT_TRUE(hub->inventory->HasCard("7"));
+    EXPECT_EQ(keys::CardPicked(7).Get(), 1);
+    EXPECT_EQ(t.Find("Card"), nullptr) << "the card is gone from the hotel";
 }
 
 }  // namespace
