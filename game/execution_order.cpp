@@ -16,6 +16,8 @@ void DeclareExecutionOrder() {
     registry.SetExecutionOrder("QuillomarWeaponBehavior", -60);
     registry.SetExecutionOrder("QuillomarIronsights", -50);
     registry.SetExecutionOrder("QuillomarSmoothMouseLook", -40);
+    registry.SetExecutionOrder("QuillomarGunSway", -36);
+    registry.SetExecutionOrder("QuillomarWeaponPivot", -35);
     registry.SetExecutionOrder("QuillomarCameraControl", -30);
 }
 

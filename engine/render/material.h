@@ -44,7 +44,7 @@ private:
 
 // The built-in textures: surfaces "wood", "stone", "metal", "wallpaper", "carpet",
 // "plaster", "tiles", "brick"; sprites "particle", "smoke", "spark", "flash", "bullethole",
-// "blood"; and "white".
+// "blood"; "water", the caustics cookies "caustics_0".."caustics_7"; and "white".
 const std::vector<std::string>& BuiltinTextureNames();
 // A built-in texture by name; null when there is none.
 std::shared_ptr<const TextureData> BuiltinTexture(const std::string& name);

@@ -441,6 +441,40 @@ void White(TextureData& t) {
     });
 }
 
+// --- water ---------------------------------------------------------------------------------
+
+// Dark, murky water with wind-blown ripples; the relief carries the ripples.
+void Water(TextureData& t) {
+    Fill(t, true, [](float u, float v, Rgb& c, float& a, float& height) {
+        const float swell = Fbm(u, v, 3, 3, 3, 401);
+        const float ripple = Fbm(u + 0.15f * swell, v, 8, 8, 4, 409);
+        const float crest = Smooth(0.55f, 0.8f, ripple);
+        c = Mix({0.035f, 0.06f, 0.06f}, {0.09f, 0.13f, 0.12f}, swell);
+        c = Mix(c, {0.22f, 0.27f, 0.26f}, crest * 0.5f);
+        a = 0.82f + 0.1f * crest;
+        height = 0.3f * swell + 0.7f * ripple;
+    });
+}
+
+// Light through a rippled surface, bright threads where the waves focus it. The frames
+// loop: the warp moves once round a circle over them.
+constexpr int kCausticFrames = 8;
+void Caustics(TextureData& t, int frame) {
+    const float phase = 6.2831853f * float(frame) / kCausticFrames;
+    Fill(t, false, [phase](float u, float v, Rgb& c, float& a, float&) {
+        const float w = Fbm(u, v, 3, 3, 2, 503);
+        const float du = 0.06f * std::cos(phase + 6.2831853f * w), dv = 0.06f * std::sin(phase + 6.2831853f * w);
+        const float n1 = Fbm(u + du, v + dv, 5, 5, 3, 509);
+        const float n2 = Fbm(u - dv, v + du, 4, 4, 3, 521);
+        const float thread = std::pow(Clamp01(1 - std::fabs(2 * n1 - 1) * 2.2f), 6.0f) +
+                             0.6f * std::pow(Clamp01(1 - std::fabs(2 * n2 - 1) * 2.6f), 8.0f);
+        const float k = 0.18f + 0.82f * Clamp01(thread);
+        c = {k * 0.85f, k * 0.97f, k};
+        a = 1;
+    });
+}
+template <int Frame> void CausticsFrame(TextureData& t) { Caustics(t, Frame); }
+
 constexpr int kMaxTextureSize = 8192;
 
 struct Builtin {
@@ -457,7 +491,11 @@ constexpr Builtin kBuiltins[] = {
     {"smoke", 128, false, Smoke},      {"spark", 64, false, Spark},         {"flash", 128, false, Flash},
     {"bullethole", 128, false, BulletHole}, {"blood", 128, false, Blood},   {"white", 4, true, White},
     {"hole_wood", 128, false, HoleWood}, {"hole_metal", 128, false, HoleMetal}, {"hole_stone", 128, false, HoleStone},
-    {"hole_glass", 256, false, HoleGlass}, {"gash", 128, false, Gash},
+    {"hole_glass", 256, false, HoleGlass}, {"gash", 128, false, Gash},       {"water", 256, true, Water},
+    {"caustics_0", 128, true, CausticsFrame<0>}, {"caustics_1", 128, true, CausticsFrame<1>},
+    {"caustics_2", 128, true, CausticsFrame<2>}, {"caustics_3", 128, true, CausticsFrame<3>},
+    {"caustics_4", 128, true, CausticsFrame<4>}, {"caustics_5", 128, true, CausticsFrame<5>},
+    {"caustics_6", 128, true, CausticsFrame<6>}, {"caustics_7", 128, true, CausticsFrame<7>},
 };
 
 // A PNG file texture: the file and the size are read now, the pixels decoded on first use.

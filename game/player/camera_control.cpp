@@ -14,6 +14,7 @@
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/fps_player.h"
+#include "game/weapons/gun_sway.h"
 #include "game/weapons/ironsights.h"
 #include "game/weapons/player_weapons.h"
 #include "game/weapons/weapon_behavior.h"
@@ -96,7 +97,7 @@ void QuillomarCameraControl::Start() {
     }
     if (!weaponObj && FPSPlayerComponent) weaponObj = FPSPlayerComponent->weaponObj;
     if (weaponObj) {
-        GunSwayComponent = FindComponentNamed(*weaponObj, "QuillomarGunSway");
+        GunSwayComponent = weaponObj->GetComponent<QuillomarGunSway>();
         PlayerWeaponsComponent = weaponObj->GetComponent<QuillomarPlayerWeapons>();
     }
     AnimatorComponent = GetComponent<Animator>();
@@ -243,7 +244,7 @@ void QuillomarCameraControl::ThirdPersonView() {
         currentDistance = 0;
         smoothedDistance = tpModeSwitchZoomDist - (walker.sprintActive ? 0.35f : 0.2f);
         zoomDistance = maxZoom * 0.65f;
-        if (Component* sway = GunSwayComponent.get()) sway->setEnabled(false);
+        if (QuillomarGunSway* sway = GunSwayComponent.get()) sway->setEnabled(false);
         tpState = true;
     }
 
@@ -342,10 +343,9 @@ void QuillomarCameraControl::LeaveThirdPerson() {
     look.rotationY = vertical;
     look.horizontalDelta = look.recoilX = look.recoilY = 0;
     look.xQuaternion = look.yQuaternion = look.originalRotation = QuatIdentity();
-    if (Component* sway = GunSwayComponent.get()) {
+    if (QuillomarGunSway* sway = GunSwayComponent.get()) {
         sway->setEnabled(true);
-        WriteField(sway, "localSide", 0.0f);
-        WriteField(sway, "localRaise", 0.0f);
+        sway->localSide = sway->localRaise = 0;
     }
     tpState = false;
 }

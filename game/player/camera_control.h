@@ -14,6 +14,7 @@ namespace quill {
 class Animator;
 class QuillomarFPSPlayer;
 class QuillomarFPSRigidBodyWalker;
+class QuillomarGunSway;
 class QuillomarInputControl;
 class QuillomarIronsights;
 class QuillomarPlayerWeapons;
@@ -39,7 +40,7 @@ public:
     Ref<QuillomarWeaponBehavior> CurrentWeaponBehaviorComponent;
     // Components of parts built later, found by their registered names when they exist.
     Ref<Component> WorldRecenterComponent;
-    Ref<Component> GunSwayComponent;
+    Ref<QuillomarGunSway> GunSwayComponent;  // on the weapon object
     Ref<Component> PlayerCharacterComponent;
 
     Vector3 CameraAnglesAnim{0, 0, 0};  // extra angles from the camera's own clips, degrees

@@ -9,9 +9,7 @@
 #include "game/player_state/saved_progress.h"
 
 namespace quill {
-namespace {
-
-int InRange(const IntKey& key, int lowest, int highest) {
+int SettingInRange(const IntKey& key, int lowest, int highest) {
     const int v = key.Get();
     if (v >= lowest && v <= highest) return v;
     const int kept = std::clamp(v, lowest, highest);
@@ -21,13 +19,11 @@ int InRange(const IntKey& key, int lowest, int highest) {
     return kept;
 }
 
-}  // namespace
-
 void ApplyDeviceSettings(World& world) {
     InputDevices& devices = InputDevices::Of(world);
-    devices.touch.buttonScale = float(InRange(keys::TouchButtonSize, 50, 150)) / 100.0f;
-    devices.touch.opacity = float(InRange(keys::TouchOpacity, 20, 100)) / 100.0f;
-    devices.gyroAim = InRange(keys::GyroAim, 0, 1) == 1;
+    devices.touch.buttonScale = float(SettingInRange(keys::TouchButtonSize, 50, 150)) / 100.0f;
+    devices.touch.opacity = float(SettingInRange(keys::TouchOpacity, 20, 100)) / 100.0f;
+    devices.gyroAim = SettingInRange(keys::GyroAim, 0, 1) == 1;
 }
 
 }  // namespace quill

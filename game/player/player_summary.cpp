@@ -1,9 +1,11 @@
-// Adds the player's position, health, movement state and weapon in hand to the --summary line.
+// Adds the player's position, health, movement state, view width, aiming and weapon in hand to
+// the --summary line.
 #include "game/player/player_summary.h"
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/world.h"
+#include "engine/render/camera.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player_state/fps_player.h"
 #include "game/weapons/player_weapons.h"
@@ -21,8 +23,10 @@ void WritePlayerSummary(World& world, Json& summary) {
                    {"prone", walker->prone},
                    {"sprinting", walker->canRun},
                    {"jumping", walker->jumping}};
+    if (const Camera* cam = Camera::MainOf(world)) player["fov"] = cam->fieldOfView;
     if (const auto* hub = walker->GetComponent<QuillomarFPSPlayer>()) {
         player["health"] = hub->hitPoints;
+        player["aiming"] = hub->zoomed;
         const QuillomarPlayerWeapons* weapons = hub->PlayerWeaponsComponent.get();
         if (const QuillomarWeaponBehavior* weapon = weapons ? weapons->CurrentWeaponBehaviorComponent.get() : nullptr)
             player["weapon"] = {{"number", weapons->currentWeapon},

@@ -8,6 +8,7 @@
 #include "game/player/input_control.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
+#include "game/player/water_zone.h"
 
 namespace quill {
 
@@ -18,6 +19,7 @@ void RegisterPlayer() {
     RegisterComponent<QuillomarCamAndWeapAnims>();
     RegisterComponent<QuillomarCameraControl>();
     RegisterComponent<QuillomarFootsteps>();
+    RegisterComponent<QuillomarWaterZone>();
 }
 
 }  // namespace quill

@@ -1,5 +1,5 @@
 // Moves the player's physics body: ground test, input smoothing, speeds, steps, slopes,
-// jumping, falls, stances, sprint with stamina, and leaning.
+// jumping, falls, stances, sprint with stamina, leaning, swimming and drowning.
 #include "game/player/rigid_body_walker.h"
 
 #include "engine/anim/animator.h"
@@ -17,8 +17,10 @@
 #include "game/player/input_control.h"
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/fps_player.h"
+#include "game/weapons/object_pool.h"
 #include "game/weapons/player_weapons.h"
 #include "game/weapons/weapon_behavior.h"
+#include "game/weapons/weapon_pivot.h"
 #include "game/world/movers.h"
 
 namespace quill {
@@ -65,7 +67,9 @@ void QuillomarFPSRigidBodyWalker::Describe(Fields<QuillomarFPSRigidBodyWalker>& 
      ("dropTime", &W::dropTime);
     f("inWater", &W::inWater)("swimming", &W::swimming)("belowWater", &W::belowWater)
      ("holdingBreath", &W::holdingBreath)("canWaterJump", &W::canWaterJump)("drowning", &W::drowning)
-     ("swimSpeed", &W::swimSpeed);
+     ("swimStartTime", &W::swimStartTime)("diveStartTime", &W::diveStartTime)("drownStartTime", &W::drownStartTime)
+     ("swimSpeed", &W::swimSpeed).min(0)("swimmingVerticalSpeed", &W::swimmingVerticalSpeed)
+     ("holdBreathDuration", &W::holdBreathDuration).min(0)("drownDamage", &W::drownDamage).min(0);
     f("allowSprinting", &W::allowSprinting)("sprintSpeed", &W::sprintSpeed)("sprintMode", &W::sprintMode)
      ("sprintDelay", &W::sprintDelay)("limitedSprint", &W::limitedSprint)("staminaForSprint", &W::staminaForSprint)
      ("sprintRegenWait", &W::sprintRegenWait)("sprintRegenTime", &W::sprintRegenTime)
@@ -452,7 +456,8 @@ void QuillomarFPSRigidBodyWalker::FixedUpdate() {
         }
     }
 
-    // On ladders the forward stick climbs, steered up or down by the view's pitch.
+    // On ladders and in water the forward stick climbs or swims, steered up or down by the
+    // view's pitch.
     if ((climbing || swimming) && !jumping) {
         const float moveY = InputComponent ? InputComponent->moveY : 0;
         float verticalSpeed = 0;
@@ -460,9 +465,14 @@ void QuillomarFPSRigidBodyWalker::FixedUpdate() {
             const float pitch = SmoothMouseLookComponent ? SmoothMouseLookComponent->inputY : 0;
             verticalSpeedAmt = Clamp(climbSpeed * 0.25f * (pitch / 48) + 0.2f, -climbSpeed, climbSpeed);
             verticalSpeed = verticalSpeedAmt;
+        } else if (moveY > 0.1f) {
+            verticalSpeedAmt = SwimVerticalSpeed();
+            verticalSpeed = verticalSpeedAmt;
         }
         rb.setVelocity({velocity.x, verticalSpeed, velocity.z});
     }
+
+    if (!hub || !hub->invulnerable) HoldBreath();
 
     DetectGround();
     ChooseLandingSound();
@@ -864,10 +874,76 @@ void QuillomarFPSRigidBodyWalker::ApplyGravity() {
     }
     if (swimming) {
         rb.useGravity = false;
+        Buoyancy(Time::deltaTime());
         return;
     }
     rb.useGravity = true;  // back on after a ladder or the water
     if (!(grounded && (crouched || prone))) rb.AddForce(Physics::gravity() * rb.mass, ForceMode::Force);
+}
+
+// --- swimming ------------------------------------------------------------------------------
+
+bool QuillomarFPSRigidBodyWalker::SwimSweepHitsBottom() const {
+    RaycastHit hit;
+    return Physics::CapsuleCast(p1, p2, capsuleCheckRadius * 0.9f, -myUpVec, &hit, capsuleCastHeight, clipMask,
+                                QueryTriggerInteraction::Ignore);
+}
+
+// Forward under water swims where the view points (level view rises slowly); at the surface
+// only a steep look down dives, and the bottom stops a dive.
+float QuillomarFPSRigidBodyWalker::SwimVerticalSpeed() const {
+    const float pitch = SmoothMouseLookComponent ? SmoothMouseLookComponent->inputY : 0;
+    const float along = swimSpeed * pitch / 48 + 1;
+    if (belowWater) {
+        if (pitch > -15) return along;
+        return SwimSweepHitsBottom() ? 0 : along;
+    }
+    if (pitch < -55) return 1 - swimSpeed * std::fabs(pitch / 48);
+    return 0;
+}
+
+void QuillomarFPSRigidBodyWalker::Buoyancy(float dt) {
+    Rigidbody& rb = *RigidbodyComponent;
+    const float now = Time::time();
+    if (now - swimStartTime < 0.2f) {
+        // Just in: a jump or fall into the water is caught instead of sinking to the bottom.
+        if (now - landStartTime < 0.3f && !SwimSweepHitsBottom())
+            rb.AddForce(upVec * swimmingVerticalSpeed, ForceMode::VelocityChange);
+        return;
+    }
+    const QuillomarInputControl* in = InputComponent.get();
+    const bool jumpHeld = in && in->jumpHold;
+    if (jumpHeld) {
+        if (belowWater) {
+            swimmingVerticalSpeed = MoveTowards(swimmingVerticalSpeed, 3, 4 * dt);
+            if (holdingBreath) canWaterJump = false;
+        } else {
+            swimmingVerticalSpeed = 0;
+        }
+    } else if (in && in->crouchHold) {
+        swimmingVerticalSpeed = MoveTowards(swimmingVerticalSpeed, -3, 4 * dt);
+    } else if (belowWater) {
+        swimmingVerticalSpeed = MoveTowards(swimmingVerticalSpeed, -0.2f, 4 * dt);
+    } else {
+        swimmingVerticalSpeed = 0;
+    }
+    if (!belowWater && !jumpHeld) canWaterJump = true;
+    rb.AddForce(upVec * swimmingVerticalSpeed, ForceMode::VelocityChange);
+}
+
+void QuillomarFPSRigidBodyWalker::HoldBreath() {
+    QuillomarFPSPlayer* hub = FPSPlayerComponent.get();
+    const float now = Time::time();
+    if (holdingBreath) {
+        if (now - diveStartTime > holdBreathDuration / 1.5f) drowning = true;
+        if (now - diveStartTime > holdBreathDuration && drownStartTime < now) {
+            if (hub) hub->ApplyDamage(drownDamage, nullptr, false);
+            drownStartTime = now + 1.75f;
+        }
+    } else if (drowning) {
+        if (hub) QuillomarPlayAudioAtPos::PlayClipAt(hub->gasp, transform().position(), 0.75f, 0);
+        drowning = false;
+    }
 }
 
 // --- contacts ------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
 // Moves the player's physics body: ground test, input smoothing, speeds, steps, slopes,
-// jumping, falls, stances, sprint with stamina, and leaning.
+// jumping, falls, stances, sprint with stamina, leaning, swimming and drowning.
 #pragma once
 
 #include "engine/assets/asset.h"
@@ -153,7 +153,13 @@ public:
     bool holdingBreath = false;
     bool canWaterJump = true;
     bool drowning = false;
-    float swimSpeed = 4;  // m/s, >= 0
+    float swimStartTime = 0;
+    float diveStartTime = 0;
+    float drownStartTime = 0;
+    float swimSpeed = 4;               // m/s, >= 0
+    float swimmingVerticalSpeed = 0;   // buoyancy, m/s, + rises
+    float holdBreathDuration = 15;     // seconds under water before drowning hurts, >= 0
+    float drownDamage = 7;             // damage every 1.75 s once the breath is gone, >= 0
 
     // --- sprint tuning ---
     bool allowSprinting = true;
@@ -258,6 +264,11 @@ private:
     void UpdateFriction();
     void JumpAndLand();
     void PlayLanding();
+    float SwimVerticalSpeed() const;
+    void Buoyancy(float dt);
+    void HoldBreath();
+    // The downward sweep from p1 to p2 over capsuleCastHeight used while swimming.
+    bool SwimSweepHitsBottom() const;
 
     bool StandingCapsuleClear() const;
     bool WaistCapsuleClear() const;

@@ -26,6 +26,7 @@
 #include "game/weapons/player_weapons.h"
 #include "game/weapons/weapon_behavior.h"
 #include "game/weapons/weapon_effects.h"
+#include "game/weapons/weapon_pivot.h"
 
 namespace quill {
 
@@ -79,8 +80,21 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      ("painFadeComponent", &P::painFadeComponent)("painFadeImage", &P::painFadeImage)("canvasObj", &P::canvasObj)
      ("restarting", &P::restarting)("initialFixedTime", &P::initialFixedTime)
      ("removeTemplateRoot", &P::removeTemplateRoot)
-     ("zoomed", &P::zoomed)("dzAiming", &P::dzAiming)("allowBulletTime", &P::allowBulletTime)
-     ("bulletTimeActive", &P::bulletTimeActive)("menuDisplayed", &P::menuDisplayed)("menuTime", &P::menuTime)
+     ("allowBulletTime", &P::allowBulletTime)("bulletTimeSpeed", &P::bulletTimeSpeed).range(0, 1)
+     ("sloMoMoveSpeed", &P::sloMoMoveSpeed)("bulletTimeActive", &P::bulletTimeActive)
+     ("bullettimefxstate", &P::bullettimefxstate)("enterBulletTimeFx", &P::enterBulletTimeFx)
+     ("exitBulletTimeFx", &P::exitBulletTimeFx)("hitMarker", &P::hitMarker)
+     ("zoomed", &P::zoomed)("zoomStart", &P::zoomStart)("zoomStartState", &P::zoomStartState)
+     ("zoomEnd", &P::zoomEnd)("zoomEndState", &P::zoomEndState)("zoomDelay", &P::zoomDelay).min(0)
+     ("zoomBtnState", &P::zoomBtnState)("zoomStopTime", &P::zoomStopTime)("dzAiming", &P::dzAiming)
+     ("raycastCrosshair", &P::raycastCrosshair)
+     ("crosshairEnabled", &P::crosshairEnabled)("crosshairVisibleState", &P::crosshairVisibleState)
+     ("hitmarkerReticle", &P::hitmarkerReticle)
+     ("initialReticleColor", &P::initialReticleColor)("hitmarkerColor", &P::hitmarkerColor)
+     ("hitTime", &P::hitTime)("hitMarkerState", &P::hitMarkerState)("camCrosshairPos", &P::camCrosshairPos)
+     ("crosshairUiRect", &P::crosshairUiRect)("hitmarkerUiObj", &P::hitmarkerUiObj)
+     ("hitmarkerUiImage", &P::hitmarkerUiImage)("hitmarkerUiRect", &P::hitmarkerUiRect)
+     ("menuDisplayed", &P::menuDisplayed)("menuTime", &P::menuTime)
      ("usePressTime", &P::usePressTime)("useReleaseTime", &P::useReleaseTime)
      ("reachDistance", &P::reachDistance)("rayMask", &P::rayMask)("hit", &P::hit)("hit2", &P::hit2)
      ("useState", &P::useState)("pressButtonUpState", &P::pressButtonUpState)
@@ -103,7 +117,8 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      .operation("Die", &P::Die)
      .operation("RestartMap", &P::RestartMap)
      .operation("GameOver", &P::GameOver)
-     .operation("OpenButtonfn", &P::OpenButtonfn);
+     .operation("OpenButtonfn", &P::OpenButtonfn)
+     .operation("UpdateHitTime", &P::UpdateHitTime);
     DescribeStory(f);
 }
 
@@ -147,10 +162,7 @@ void QuillomarFPSPlayer::Start() {
     Physics::IgnoreLayerCollision(8, 11);
     Physics::IgnoreLayerCollision(8, 10);
 
-    // Crosshair set-up; the hit marker's comes with the aiming state.
-    if (!crosshairUiImage && crosshairUiObj) crosshairUiImage = crosshairUiObj->GetComponent<UIImage>();
-    pickupReticleColor.a = 0.95f;
-    UpdateReticle(true);
+    SetUpCrosshair();
 
     SetUpHealthDisplays();
 
@@ -184,6 +196,7 @@ void QuillomarFPSPlayer::FindReferences() {
     if (weaponObj) {
         WeaponEffectsComponent = weaponObj->GetComponent<QuillomarWeaponEffects>();
         PlayerWeaponsComponent = weaponObj->GetComponent<QuillomarPlayerWeapons>();
+        if (!WeaponPivotComponent) WeaponPivotComponent = weaponObj->GetComponentInChildren<QuillomarWeaponPivot>();
     }
 }
 
@@ -223,14 +236,18 @@ void QuillomarFPSPlayer::Update() {
     // 3. The bar is scaled to 100 points, not to the maximum: above 100 it is simply full.
     if (UIImage* bar = healthbar.get()) bar->fillAmount = Clamp01(hitPoints / 100.0f);
 
-    // 4-6. Menu key, bullet time (when allowBulletTime) and the zoom delay of the aiming
-    // state go here.
+    MenuKey();
+    if (allowBulletTime) BulletTime();
+    ZoomDelay();
 
     Regenerate();
     Hunger();
     Thirst();
 
-    // 10-12. Aiming state, hit marker, crosshair visibility and alpha go here.
+    AimingState();
+    UpdateHitmarker();
+    CrosshairVisibility();
+    CrosshairAlpha();
 
     // 13. The use action, its prompts and crosshair sprites.
     UseAction();

@@ -14,6 +14,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/handle.h"
+#include "engine/core/routine.h"
 #include "engine/core/world.h"
 #include "engine/math/math.h"
 #include "game/player_state/story_puzzles.h"
@@ -35,9 +36,11 @@ class QuillomarIronsights;
 class QuillomarWeaponEffects;
 class QuillomarPlayerWeapons;
 class QuillomarWeaponBehavior;
+class QuillomarWeaponPivot;
 class QuillomarPainFade;
 class QuillomarSmoothMouseLook;
 class UIImage;
+class UIRect;
 class UIText;
 
 // ApplyDamageArray's argument: [0] damage (float), [1] attacker (Transform* or Ref<Transform>,
@@ -128,13 +131,45 @@ public:
     float initialFixedTime = 0.02f;   // physics step length at start, seconds
     bool removeTemplateRoot = true;   // lift the rig out of its template root at start
 
-    // --- aiming, bullet time, menu and use state owned by the hub's later steps ---
-    bool zoomed = false;            // aiming, or holding the block with a blocking weapon
-    bool dzAiming = false;          // free-aim zoom, written by the weapon pivot
-    bool allowBulletTime = true;
+    // --- bullet time ---
+    bool allowBulletTime = true;    // the bullet-time key and the easing of the time scale
+    float bulletTimeSpeed = 0.35f;  // the time scale bullet time eases toward, 0..1
+    float sloMoMoveSpeed = 2;       // walking speed factor in bullet time (never below 1)
     bool bulletTimeActive = false;
+    bool bullettimefxstate = false; // the enter sound played and the exit sound not yet
+    Asset<AudioClip> enterBulletTimeFx;
+    Asset<AudioClip> exitBulletTimeFx;
+    Asset<AudioClip> hitMarker;
+
+    // --- aiming ---
+    bool zoomed = false;            // aiming, or holding the block with a blocking weapon
+    float zoomStart = -2;
+    bool zoomStartState = false;
+    float zoomEnd = 0;
+    bool zoomEndState = false;
+    float zoomDelay = 0.4f;         // a press shorter than this toggles, seconds (set from the zoom mode)
+    bool zoomBtnState = true;
+    float zoomStopTime = 0;         // game time aiming last ended
+    bool dzAiming = false;          // free-aim zoom, written by the weapon pivot
+    bool raycastCrosshair = false;  // the crosshair follows the weapon's aim, written by the weapon pivot
+
+    // --- crosshair and hit marker (the sprites the use action picks are below) ---
+    bool crosshairEnabled = true;
+    bool crosshairVisibleState = true;
+    std::string hitmarkerReticle;             // UI sprite name, content/sprites/NAME.png
+    Color initialReticleColor{1, 1, 1, 1};    // the crosshair image's authored colour, read at start
+    Color hitmarkerColor{1, 1, 1, 1};
+    float hitTime = -10;            // game time of the last hit of the player's shot
+    bool hitMarkerState = false;
+    Vector3 camCrosshairPos{0.5f, 0.5f, 0};  // the crosshair's viewport position
+    Ref<UIRect> crosshairUiRect;
+    Ref<GameObject> hitmarkerUiObj;
+    Ref<UIImage> hitmarkerUiImage;
+    Ref<UIRect> hitmarkerUiRect;
+
+    // --- menu key and use state ---
     bool menuDisplayed = false;
-    float menuTime = 1;
+    float menuTime = 1;             // the time scale saved when the menu key froze time
     float usePressTime = 0;
     float useReleaseTime = -8;
 
@@ -193,13 +228,21 @@ public:
     Ref<Component> WorldRecenterComponent;   // QuillomarWorldRecenter on the player object
     Ref<QuillomarWeaponEffects> WeaponEffectsComponent;  // on the weapon object
     Ref<Component> MainMenuComponent;        // QuillomarMainMenu on the camera rig
-    Ref<Component> WeaponPivotComponent;
+    Ref<QuillomarWeaponPivot> WeaponPivotComponent;  // on the weapon object's child
     Ref<QuillomarAI> AIComponent;            // the character last pointed at
 
     static void Describe(Fields<QuillomarFPSPlayer>& f);
 
     void Start() override;
     void Update() override;
+    // Places the crosshair and the hit marker where the weapon aims.
+    void LateUpdate() override;
+
+    // A shot of the player hit a character or a target: the hit marker shows for 0.3 s.
+    void UpdateHitTime();
+    // Holds bullet time on for duration seconds; a running bullet time is not extended.
+    Routine ActivateBulletTime(float duration);
+    void UpdateHitmarker();
 
     // The player side of the damage contract; attacker is null for hazards, falls and drowning.
     void ApplyDamage(float damage, Transform* attacker = nullptr, bool isMeleeAttack = false);
@@ -245,6 +288,14 @@ private:
     std::string PickupSprite(const GameObject& used) const;
     void CommandOrAim(GameObject& reached, bool useHold);
     void PlayOnOtherfx(const Asset<AudioClip>& clip);
+    // The aiming state's steps of the frame, in their order.
+    void SetUpCrosshair();
+    void MenuKey();
+    void BulletTime();
+    void ZoomDelay();
+    void AimingState();
+    void CrosshairVisibility();
+    void CrosshairAlpha();
 
     // The buttons change once a frame, with the frame's outcome: switching one off and on
     // again within a frame would drop a finger's press on it.

@@ -180,6 +180,9 @@ inline constexpr IntKey ConsentOneTime{Int("ConsentOneTime", "the consent step o
 inline constexpr IntKey TouchButtonSize{Setting("TouchButtonSize", 100, "nobody yet (a settings screen): on-screen control size, percent, 50..150")};
 inline constexpr IntKey TouchOpacity{Setting("TouchOpacity", 100, "nobody yet (a settings screen): on-screen control opacity, percent, 20..100")};
 inline constexpr IntKey GyroAim{Setting("GyroAim", 0, "nobody yet (a settings screen): aim by turning the phone (1) or not (0)")};
+// Motion comfort, read when the iron sights start: how much the view bobs and how wide it is.
+inline constexpr IntKey HeadBob{Setting("HeadBob", 100, "the settings panel: camera bob and sprint widening of the view, percent, 0..100")};
+inline constexpr IntKey FieldOfView{Setting("FieldOfView", 65, "the settings panel: the view's field of view at the hip, degrees, 50..90 (absent: the player rig's, 65)")};
 
 }  // namespace keys
 

@@ -6,6 +6,8 @@
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
 #include "game/npc/ai.h"
+#include "game/npc/character_damage.h"
+#include "game/npc/location_damage.h"
 #include "game/npc/npc_registry.h"
 #include "game/player/camera_control.h"
 #include "game/player/input_control.h"
@@ -29,9 +31,12 @@ constexpr float kCommandReach = 500;        // metres of the followers' order ra
 constexpr int kGroundLayer = 0;             // where the followers can be sent
 constexpr int kCharacterLayer = 13;
 
-// A character the ray found: its AI on the hit object.
+// A character the ray found: the AI on the hit object, or the one a body part belongs to.
 QuillomarAI* CharacterOf(const GameObject& reached) {
-    return reached.layer() == kCharacterLayer ? reached.GetComponent<QuillomarAI>() : nullptr;
+    if (reached.layer() != kCharacterLayer) return nullptr;
+    if (QuillomarAI* ai = reached.GetComponent<QuillomarAI>()) return ai;
+    const auto* part = reached.GetComponent<QuillomarLocationDamage>();
+    return part ? part->AIComponent.get() : nullptr;
 }
 }  // namespace
 
@@ -105,8 +110,15 @@ void QuillomarFPSPlayer::UseAction() {
 void QuillomarFPSPlayer::ReachedObject(const RaycastHit& reached, float now, bool useHold) {
     GameObject& object = *reached.gameObject();
 
-    // Backstabs need the characters' damage; until then nothing in reach can be stabbed.
+    // A living character with its back to the player can be stabbed with a melee weapon.
     canBackstab = false;
+    const QuillomarWeaponBehavior* weapon = WeaponBehaviorComponent.get();
+    if (weapon && weapon->meleeSwingDelay > 0)
+        if (QuillomarAI* ai = CharacterOf(object)) {
+            AIComponent = ai;
+            const QuillomarCharacterDamage* health = ai->CharacterDamageComponent.get();
+            canBackstab = ai->playerIsBehind && health && health->hitPoints > 0;
+        }
     collectingPrompts_ = true;
     openButtonShown_ = false;
     Prompts(object);

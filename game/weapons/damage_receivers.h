@@ -42,7 +42,8 @@ public:
 
 // Hands a player's hit to what the target is, by its layer: a character and its body part
 // (13), a breakable (1), falling fruit, then the first breakable, explosive or mine (0).
-void DamageByLayer(GameObject& target, float damage, const Vector3& attackDir, const Vector3& attackerPos,
+// True when something took the hit (the player's hit marker shows it).
+bool DamageByLayer(GameObject& target, float damage, const Vector3& attackDir, const Vector3& attackerPos,
                    Transform* attacker);
 
 }  // namespace quill

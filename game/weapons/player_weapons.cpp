@@ -20,6 +20,7 @@
 #include "game/player/rigid_body_walker.h"
 #include "game/player_state/fps_player.h"
 #include "game/player_state/saved_progress.h"
+#include "game/weapons/gun_sway.h"
 #include "game/weapons/ironsights.h"
 #include "game/weapons/weapon_behavior.h"
 
@@ -343,8 +344,13 @@ void QuillomarPlayerWeapons::Update() {
 }
 
 void QuillomarPlayerWeapons::LateUpdate() {
-    // The root follows the camera; the gun sway, once it joins, leads the aim with a lag.
-    if (const Transform* cam = mainCamTransform.get())
+    // The root follows the camera; while the gun sway turns it, only in place.
+    const Transform* cam = mainCamTransform.get();
+    if (!cam) return;
+    const QuillomarGunSway* sway = GetComponent<QuillomarGunSway>();
+    if (sway && sway->enabled())
+        transform().setPosition(cam->position());
+    else
         transform().setPositionAndRotation(cam->position(), cam->rotation());
 }
 

@@ -144,8 +144,8 @@ void QuillomarArrowObject::HitTarget() {
     GameObject& target = col->gameObject();
     const float amount = damage + damageAddAmt;
     const Vector3 attackerPos = control ? control->transform().position() : transform().position();
-    DamageByLayer(target, amount, transform().forward(), attackerPos, &transform());
-    // The hit marker's time is noted here once the aiming state has one.
+    if (DamageByLayer(target, amount, transform().forward(), attackerPos, &transform()))
+        if (QuillomarFPSPlayer* hub = FPSPlayerComponent.get()) hub->UpdateHitTime();
     if (target.layer() == 13) {
         // Sits in the body rather than on its surface.
         const Vector3 centre = col->bounds().center;

@@ -3,6 +3,7 @@
 
 #include "engine/assets/registry.h"
 #include "game/weapons/fade_out_decals.h"
+#include "game/weapons/gun_sway.h"
 #include "game/weapons/ironsights.h"
 #include "game/weapons/object_pool.h"
 #include "game/weapons/pickups.h"
@@ -10,6 +11,7 @@
 #include "game/weapons/projectiles.h"
 #include "game/weapons/weapon_behavior.h"
 #include "game/weapons/weapon_effects.h"
+#include "game/weapons/weapon_pivot.h"
 
 namespace quill {
 
@@ -21,6 +23,8 @@ void RegisterWeapons() {
     RegisterComponent<QuillomarPlayerWeapons>();
     RegisterComponent<QuillomarWeaponBehavior>();
     RegisterComponent<QuillomarIronsights>();
+    RegisterComponent<QuillomarGunSway>();
+    RegisterComponent<QuillomarWeaponPivot>();
     RegisterComponent<QuillomarWeaponPickup>();
     RegisterComponent<QuillomarAmmoPickup>();
     RegisterComponent<QuillomarWeaponSpawn>();

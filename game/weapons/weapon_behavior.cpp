@@ -81,7 +81,25 @@ void QuillomarWeaponBehavior::Describe(Fields<QuillomarWeaponBehavior>& f) {
      ("verticalWeapon", &W::verticalWeapon)("zoomIsBlock", &W::zoomIsBlock)("blockDefenseAmt", &W::blockDefenseAmt)
      ("blockCoverage", &W::blockCoverage)("onlyBlockMelee", &W::onlyBlockMelee)("hitCancelsBlock", &W::hitCancelsBlock)
      ("shootFromBlock", &W::shootFromBlock)("blockSound", &W::blockSound)("unzoomXPosition", &W::unzoomXPosition)
-     ("unzoomYPosition", &W::unzoomYPosition)("unzoomZPosition", &W::unzoomZPosition);
+     ("unzoomYPosition", &W::unzoomYPosition)("unzoomZPosition", &W::unzoomZPosition)
+     ("zoomXPosition", &W::zoomXPosition)("zoomYPosition", &W::zoomYPosition)("zoomZPosition", &W::zoomZPosition)
+     ("backstabXPosition", &W::backstabXPosition)("backstabYPosition", &W::backstabYPosition)
+     ("backstabZPosition", &W::backstabZPosition)("crouchWalkYPosition", &W::crouchWalkYPosition)
+     ("crouchYPosition", &W::crouchYPosition)("crouchXPosition", &W::crouchXPosition)
+     ("walkYPosition", &W::walkYPosition)("sprintXPosition", &W::sprintXPosition)
+     ("sprintYPosition", &W::sprintYPosition)("sprintZPosition", &W::sprintZPosition)
+     ("walkBobAngles", &W::walkBobAngles)("walkBobPosition", &W::walkBobPosition)
+     ("sprintBobAngles", &W::sprintBobAngles)("sprintBobPosition", &W::sprintBobPosition)
+     ("zoomBobAngles", &W::zoomBobAngles)("zoomBobPosition", &W::zoomBobPosition)
+     ("crouchBobAngles", &W::crouchBobAngles)("crouchBobPosition", &W::crouchBobPosition)
+     ("proneBobAngles", &W::proneBobAngles)("proneBobPosition", &W::proneBobPosition)
+     ("idleSwayAmt", &W::idleSwayAmt).min(0)("swimIdleSwayAmt", &W::swimIdleSwayAmt).min(0)
+     ("zoomIdleSwayAmt", &W::zoomIdleSwayAmt).min(0)("strafeSideUnzoom", &W::strafeSideUnzoom)
+     ("strafeSideZoom", &W::strafeSideZoom)("strafeSideSprint", &W::strafeSideSprint)
+     ("zoomFOVTp", &W::zoomFOVTp).min(0)("zoomFOVDz", &W::zoomFOVDz).range(1, 179)
+     ("zoomSensitivity", &W::zoomSensitivity).above(0)("horizontalDZ", &W::horizontalDZ).min(0)
+     ("verticalDZUpper", &W::verticalDZUpper).min(0)("verticalDZLower", &W::verticalDZLower).min(0)
+     ("swayAmountUnzoomed", &W::swayAmountUnzoomed).min(0)("swayAmountZoomed", &W::swayAmountZoomed).min(0);
     f("reloadTime", &W::reloadTime)("reloadLastTime", &W::reloadLastTime)("reloadStartTime", &W::reloadStartTime)
      ("reloadEndTime", &W::reloadEndTime)("reloadLastStartTime", &W::reloadLastStartTime)("lastReload", &W::lastReload)
      ("sprintReloadState", &W::sprintReloadState)("bulletsNeeded", &W::bulletsNeeded)
@@ -568,6 +586,12 @@ void QuillomarWeaponBehavior::FireInput() {
     if (!wanted || barred) {
         semiState = false;
         burstHold = false;
+        return;
+    }
+    // While carrying something the fire button throws it instead; a semi-automatic weapon
+    // then waits for the next press.
+    if (FPSWalkerComponent && FPSWalkerComponent->holdingObject) {
+        semiState = true;
         return;
     }
     // Semi auto before burst: a weapon that alternates burst and semi keeps burstFire set.

@@ -184,10 +184,38 @@ public:
     bool hitCancelsBlock = true;
     bool shootFromBlock = false;
     Asset<AudioClip> blockSound;
-    // Hip pose in front of the camera, metres.
+    // Poses in front of the camera, metres: at the hip, aimed down the sights, raised for a
+    // backstab, and the offsets of walking, crouching and sprinting.
     float unzoomXPosition = -0.02f;
     float unzoomYPosition = 0.0127f;
     float unzoomZPosition = 0;
+    float zoomXPosition = -0.07f;
+    float zoomYPosition = 0.032f;
+    float zoomZPosition = 0;
+    float backstabXPosition = -0.07f;
+    float backstabYPosition = 0.032f;
+    float backstabZPosition = 0;
+    float crouchWalkYPosition = -0.01f;
+    float crouchYPosition = -0.005f;
+    float crouchXPosition = -0.005f;
+    float walkYPosition = -0.008f;
+    float sprintXPosition = 0.075f;
+    float sprintYPosition = 0.0075f;
+    float sprintZPosition = 0;
+    // Scales of the bob clips' weapon motion per stance (position, angles).
+    Vector3 walkBobAngles{1, 1, 1}, walkBobPosition{1, 1, 1};
+    Vector3 sprintBobAngles{1, 1, 1}, sprintBobPosition{1, 1, 1};
+    Vector3 zoomBobAngles{1, 1, 1}, zoomBobPosition{1, 1, 1};
+    Vector3 crouchBobAngles{1, 1, 1}, crouchBobPosition{1, 1, 1};
+    Vector3 proneBobAngles{1, 1, 1}, proneBobPosition{1, 1, 1};
+    float idleSwayAmt = 1, swimIdleSwayAmt = 1, zoomIdleSwayAmt = 1;  // breathing sway scales, >= 0
+    float strafeSideUnzoom = 0.5f, strafeSideZoom = 0.2f, strafeSideSprint = 0.2f;  // sideways lag of a strafe
+    float zoomFOVTp = 0;         // aimed field of view in third person; 0 keeps zoomFOV
+    float zoomFOVDz = 53;        // aimed field of view while free aiming, degrees
+    float zoomSensitivity = 0.3f;// look sensitivity factor while aimed, > 0
+    // Free-aim window: how far the weapon turns before the view follows, degrees.
+    float horizontalDZ = 48, verticalDZUpper = 31, verticalDZLower = 12;
+    float swayAmountUnzoomed = 1, swayAmountZoomed = 1;  // gun sway scales, >= 0
 
     // --- reload ---
     float reloadTime = 1.75f;      // a magazine reload or one shell, seconds

@@ -306,7 +306,8 @@ void QuillomarWeaponBehavior::HitObject(const RaycastHit& hit, const Vector3& di
     GameObject* target = hit.gameObject();
     if (!target) return;
     const Vector3 camPos = mainCamTransform ? mainCamTransform->position() : hit.point;
-    DamageByLayer(*target, damageAmt, directionArg, camPos, &transform());
+    if (DamageByLayer(*target, damageAmt, directionArg, camPos, &transform()))
+        if (QuillomarFPSPlayer* hub = FPSPlayerComponent.get()) hub->UpdateHitTime();
     if (isSecondCast) return;
 
     const bool melee = IsMelee() || meleeActive;

@@ -5,6 +5,7 @@
 #include "engine/assets/registry.h"
 #include "game/world/breakable_object.h"
 #include "game/world/consumables.h"
+#include "game/world/drag_rigidbody.h"
 #include "game/world/explosives.h"
 #include "game/world/hazard_volumes.h"
 #include "game/world/light_flicker.h"
@@ -23,6 +24,7 @@ void RegisterWorldObjects() {
     RegisterComponent<QuillomarFenceRustle>();
     RegisterComponent<QuillomarFoliageRustle>();
     RegisterComponent<QuillomarLightFlicker>();
+    RegisterComponent<QuillomarDragRigidbody>();
     RegisterComponent<QuillomarBreakableObject>();
     RegisterComponent<QuillomarDamageZone>();
     RegisterComponent<QuillomarInstantDeathCollider>();

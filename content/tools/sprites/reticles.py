@@ -4,7 +4,8 @@
 reticle_pickup: a hand-sized ring with a dot, something to take;
 reticle_swap: a ring broken by two arrowheads, a weapon that takes the place of one carried;
 reticle_no_pickup: a ring crossed out, nothing more can be taken;
-reticle_aim: the plain aiming cross, a gap at the centre.
+reticle_aim: the plain aiming cross, a gap at the centre;
+hit_marker: four diagonal ticks around the centre, a shot that landed.
 Usage: reticles.py [OUTPUT_DIR]
 """
 import math
@@ -91,11 +92,17 @@ def aim(x, y):
     return max(arms, dot(x, y, 0.06))
 
 
+def hit_marker(x, y):
+    d = math.sqrt(0.5)
+    return max(segment(x, y, sx * 0.3 * d, sy * 0.3 * d, sx * 0.85 * d, sy * 0.85 * d, 0.12)
+               for sx in (-1, 1) for sy in (-1, 1))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "sprites")
     os.makedirs(out, exist_ok=True)
     for name, shape in (("reticle_pickup", pickup), ("reticle_swap", swap), ("reticle_no_pickup", no_pickup),
-                        ("reticle_aim", aim)):
+                        ("reticle_aim", aim), ("hit_marker", hit_marker)):
         png(os.path.join(out, name + ".png"), render(shape))
 
 

@@ -1,4 +1,5 @@
-// Seamless loops: the hotel's drone, the storm, the tension pad and the elevator's hum.
+// Seamless loops: the hotel's drone, the storm, the tension pad, the elevator's hum and the
+// sound of being under water.
 //
 // Everything in a loop repeats exactly: tones have a whole number of cycles per loop, slow
 // motion comes from periodic Wanders, filters and rooms run twice around the loop
@@ -240,6 +241,45 @@ Sound elevator_hum(Rng& rng) {
     return loop_of(std::move(out));
 }
 
+// Under water: the pressure's low roar, the muffled pulse of blood in the ears, and bubbles
+// escaping now and then, all dulled as through a wall of water.
+Sound amb_underwater(Rng& rng) {
+    constexpr double L = 8.0;
+    const std::size_t n = frames(L);
+    const Wander swell = Wander::periodic(rng, 6, L);
+    // A slow heartbeat felt more than heard: 64 a minute, a whole number per loop; the same
+    // in both ears.
+    Buf pulse(n);
+    const double beat = L / std::round(L * 64.0 / 60.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = std::fmod(time_of(i) + 0.5 * beat, beat);  // the seam falls between beats
+        const double thump = std::exp(-t * 18.0) + (t > 0.22 ? 0.6 * std::exp(-(t - 0.22) * 22.0) : 0.0);
+        pulse[i] = thump * loop_sine(on_loop(48.0, L), i);
+    }
+    scale_to(pulse);
+    Buf ch[2];
+    for (int c = 0; c < 2; ++c) {
+        Rng r = rng.fork();
+        Svf lf1, lf2;
+        BrownNoise brown;
+        Buf out = loop_process(white(r, n), [&](double x, std::size_t i) {
+            const double k = 180.0 * std::pow(2.0, 0.6 * swell(time_of(i)));
+            return lf2.low(lf1.low(brown.filter(x), k), k) * (0.75 + 0.25 * swell(time_of(i)));
+        });
+        scale_to(out);
+        mix(out, pulse, 0.0, 0.35);
+        // Bubbles breaking loose far off and near, dulled.
+        for (int k = 0; k < 4; ++k) {
+            Buf b = bubbles(r, 6 + r.below(8), 0.5, 220.0, 1200.0, 0.03, 0.08);
+            lowpass(b, 1400.0);
+            mix_wrap(out, normalized(b), r.range(0.0, L), r.range(0.15, 0.35));
+        }
+        Reverb tank(1.6, 0.6, 900.0, c);
+        ch[c] = loop_process(out, [&](double x, std::size_t) { return x + 0.4 * tank.tick(x); });
+    }
+    return loop_of(std::move(ch[0]), std::move(ch[1]));
+}
+
 }  // namespace
 
 void add_ambience_clips(std::vector<Clip>& out) {
@@ -247,6 +287,7 @@ void add_ambience_clips(std::vector<Clip>& out) {
     out.push_back({"amb_storm", amb_storm});
     out.push_back({"amb_tension", amb_tension});
     out.push_back({"elevator_hum", elevator_hum});
+    out.push_back({"amb_underwater", amb_underwater});
 }
 
 }  // namespace quill::synth

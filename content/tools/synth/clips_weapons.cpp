@@ -199,6 +199,22 @@ Sound weapon_holster(Rng& rng) {
     return one_shot(room(out, 0.06, 0.3));
 }
 
+// Shouldering the weapon to look down its sights: a sleeve's rub and the stock meeting the cheek.
+Sound sights_up(Rng& rng) {
+    Buf out = normalized(cloth(rng, 0.16, 1.1), 0.5);
+    Buf seat = normalized(noise_hit(rng, 0.05, 0.001, 0.008, 1400.0, 180.0));
+    mix(seat, metal_click(rng, 1.6, 0.01), 0.0, 0.35);
+    mix(out, seat, 0.1, 0.7);
+    return one_shot(room(out, 0.05, 0.25));
+}
+
+// Lowering it again: a softer rub, no click.
+Sound sights_down(Rng& rng) {
+    Buf out = normalized(cloth(rng, 0.2, 0.8), 0.5);
+    mix(out, normalized(noise_hit(rng, 0.06, 0.004, 0.012, 900.0, 150.0)), 0.08, 0.4);
+    return one_shot(room(out, 0.05, 0.25));
+}
+
 Sound melee_swing(Rng& rng) {
     const Curve amp({{0.0, 0.0}, {0.13, 1.0}, {0.2, 0.6}, {0.35, 0.0}});
     Buf out = normalized(whoosh(rng, 0.35, Curve::exp({{0.0, 350.0}, {0.14, 1600.0}, {0.35, 450.0}}), amp, 1.4));
@@ -314,6 +330,8 @@ void add_weapon_clips(std::vector<Clip>& out) {
     out.push_back({"bow_draw", bow_draw, Category::Foley});
     out.push_back({"weapon_raise", weapon_raise, Category::Foley});
     out.push_back({"weapon_holster", weapon_holster, Category::Foley});
+    out.push_back({"sights_up", sights_up, Category::Foley});
+    out.push_back({"sights_down", sights_down, Category::Foley});
     out.push_back({"melee_swing", melee_swing, Category::Foley});
     out.push_back({"melee_hit", melee_hit});
     out.push_back({"grenade_pin", grenade_pin, Category::Foley});

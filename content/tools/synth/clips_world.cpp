@@ -282,6 +282,22 @@ Sound hit_marker(Rng& rng) {
     return one_shot(std::move(out));
 }
 
+// Time thickens: a falling rush with a slow heartbeat-like thump under it.
+Sound bullet_time_enter(Rng& rng) {
+    const Curve amp({{0.0, 0.0}, {0.12, 1.0}, {0.6, 0.5}, {0.9, 0.0}});
+    Buf out = normalized(whoosh(rng, 0.9, Curve::exp({{0.0, 2400.0}, {0.9, 220.0}}), amp, 1.2), 0.5);
+    mix(out, normalized(thud(0.7, 110.0, 55.0, 0.4, 0.25, 0.01)), 0.05, 0.8);
+    return one_shot(room(out, 0.3, 0.7));
+}
+
+// And back: a rising rush that snaps off.
+Sound bullet_time_exit(Rng& rng) {
+    const Curve amp({{0.0, 0.0}, {0.4, 0.8}, {0.55, 1.0}, {0.6, 0.0}});
+    Buf out = normalized(whoosh(rng, 0.6, Curve::exp({{0.0, 260.0}, {0.6, 2800.0}}), amp, 1.2), 0.5);
+    mix(out, normalized(noise_hit(rng, 0.05, 0.001, 0.01, 5000.0, 800.0)), 0.55, 0.4);
+    return one_shot(room(out, 0.2, 0.5));
+}
+
 Sound quiz_tick(Rng& rng) {
     Buf out = normalized(strike(rng, {{1100, 0.03, 1.0}, {2900, 0.012, 0.4}}, 6000.0));
     mix(out, normalized(noise_hit(rng, 0.005, 0.0001, 0.0006, 0.0, 2500.0)), 0.0, 0.3);
@@ -313,6 +329,8 @@ void add_world_clips(std::vector<Clip>& out) {
     out.push_back({"ui_denied", ui_denied, Category::Ui});
     out.push_back({"hit_marker", hit_marker, Category::Ui});
     out.push_back({"quiz_tick", quiz_tick, Category::Ui});
+    out.push_back({"bullet_time_enter", bullet_time_enter});
+    out.push_back({"bullet_time_exit", bullet_time_exit});
 }
 
 }  // namespace quill::synth

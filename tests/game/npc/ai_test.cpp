@@ -3,6 +3,9 @@
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/ui_graphics.h"
+#include "game/npc/character_damage.h"
+#include "game/weapons/player_weapons.h"
+#include "game/weapons/weapon_behavior.h"
 #include "tests/game/npc/npc_fixture.h"
 
 namespace quill::testing_npc {
@@ -176,6 +179,43 @@ TEST_F(AiTest, HoldingUseOnAnAllyGivesOneOrderAndItShowsThePickupSprite) {
     t.StepSeconds(0.2f);
     EXPECT_EQ(hub.crosshairUiImage->sprite, hub.aimingReticle);
     EXPECT_EQ(hub.AIComponent.get(), &Ai("Enemy"));
+}
+
+TEST_F(AiTest, AMeleeWeaponCanStabALivingCharacterThatHasItsBackToThePlayer) {
+    Build(Npc("Guard", {0, 0, -18.6f}, R"("standWatch": true)") + ",");
+    t.Find("Guard")->AddComponent<QuillomarCharacterDamage>();
+    QuillomarFPSPlayer& hub = *player->GetComponent<QuillomarFPSPlayer>();
+    QuillomarAI& guard = Ai("Guard");
+    t.StepSeconds(1);
+    guard.CharacterDamageComponent = guard.GetComponent<QuillomarCharacterDamage>();
+    QuillomarPlayerWeapons& weapons = *hub.PlayerWeaponsComponent;
+    struct Case {
+        const char* name;
+        int weapon;  // 1 the pistol, 2 the knife
+        bool behind;
+        float health;
+        bool stab;
+    } cases[] = {
+        {"a knife behind a living guard", 2, true, 100, true},
+        {"a pistol", 1, true, 100, false},
+        {"facing the player", 2, false, 100, false},
+        {"a dead guard", 2, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub.WeaponBehaviorComponent = weapons.WeaponAt(c.weapon);
+        guard.playerIsBehind = c.behind;
+        guard.CharacterDamageComponent->hitPoints = c.health;
+        t.Step();
+        EXPECT_EQ(hub.canBackstab, c.stab);
+    }
+    guard.transform().setPosition({5, 0, -10});
+    Physics::SyncTransforms();
+    hub.WeaponBehaviorComponent = weapons.WeaponAt(2);
+    guard.playerIsBehind = true;
+    guard.CharacterDamageComponent->hitPoints = 100;
+    t.Step();
+    EXPECT_FALSE(hub.canBackstab) << "out of reach";
 }
 
 TEST_F(AiTest, FollowersAreSentOnlyToTheGroundAndAtMostTwiceASecond) {

@@ -33,7 +33,10 @@ TEST(SmoothMouseLook, LimitsRecoilAndInputScaling) {
         {"yaw beyond 360 wraps by remainder", nullptr, 92.5f, 0, 1, 10, 0, 0},
         {"yaw below -360 wraps keeping its sign", nullptr, -92.5f, 0, 1, -10, 0, 0},
         {"half time scale turns half as far",
-         [](QuillomarSmoothMouseLook&, TestWorld& t) { t.world.time.timeScale = 0.5f; }, 1, 0, 10, 20, 0, 0},
+         [](QuillomarSmoothMouseLook&, TestWorld& t) {
+             t.Get<QuillomarFPSPlayer>("Player")->allowBulletTime = false;  // or the hub eases it back to 1
+             t.world.time.timeScale = 0.5f;
+         }, 1, 0, 10, 20, 0, 0},
         {"dead-zone aiming leaves the angles to the weapon pivot",
          [](QuillomarSmoothMouseLook& l, TestWorld&) { l.dzAiming = true; }, 1, 1, 10, 0, 0, 0},
     };

@@ -7,7 +7,10 @@
 
 #include "engine/app/app.h"
 #include "game/player/rigid_body_walker.h"
+#include "engine/render/camera.h"
+#include "engine/ui/ui_controls.h"
 #include "game/player_state/fps_player.h"
+#include "game/player_state/hide_in_chest.h"
 #include "tests/support/test_world.h"
 
 namespace quill {
@@ -25,6 +28,32 @@ TEST(TestGrounds, PlayerStandsOnTheFloorAndWalks) {
     t.Hold("Forward");
     t.StepSeconds(1);
     EXPECT_GT(Distance(walker->transform().position(), start), 2.5f);
+}
+
+TEST(TestGrounds, TheHideButtonPutsThePlayerInTheChestAndLetsItOut) {
+    TestWorld t;
+    ASSERT_EQ(t.LoadScene("TestGrounds"), "");
+    t.Step();
+    auto* hub = t.world.FindObjectOfType<QuillomarFPSPlayer>();
+    GameObject* chest = t.Find("Hiding Chest/Chest");
+    ASSERT_TRUE(hub && chest && hub->HideButton);
+    ASSERT_TRUE(chest->CompareTag("Chest"));
+    GameObject* inside = chest->GetComponent<QuillomarWeaponPivotChest>()->ChestCamera.get();
+    ASSERT_NE(inside, nullptr);
+    hub->HideButton->SetActive(true);  // as when the chest is in reach
+    hub->HideButton->GetComponent<QuillomarHideUnhide>()->ChestObj = chest;
+    UIButton& button = *hub->HideButton->GetComponent<UIButton>();
+    button.Click();
+    t.StepSeconds(0.3f);
+    EXPECT_GT(Angle(chest->transform().Find("Lid")->localRotation(), Quaternion(1, 0, 0, 0)), 20) << "the lid moves";
+    t.StepSeconds(1);
+    EXPECT_FALSE(hub->gameObject().activeSelf());
+    EXPECT_TRUE(inside->activeSelf());
+    EXPECT_TRUE(inside->GetComponent<Camera>()->enabled());
+    button.Click();
+    t.Step();
+    EXPECT_TRUE(hub->gameObject().activeSelf());
+    EXPECT_FALSE(inside->activeSelf());
 }
 
 TEST(TestGrounds, WalkAndJumpScriptWalksAndJumps) {

@@ -456,7 +456,7 @@ TEST(StoryPrompts, EachStoryObjectOffersItsPromptAndButton) {
         object += " }";
         Json rig = {{"template", "PlayerRig"}};
         rig["overrides"]["Player"]["QuillomarFPSPlayer"] = {{"Ropobj", c.name}, {"Door1obj", c.name}};
-        rig["overrides"]["Weapons/Pistol"]["QuillomarWeaponBehavior"]["haveWeapon"] = true;  // the reach follows the weapon's look
+        rig["overrides"]["Weapons/Pivot/Aim/Bob/Pistol"]["QuillomarWeaponBehavior"]["haveWeapon"] = true;  // the reach follows the weapon's look
         ASSERT_EQ(t.Load(R"([{ "name": "Floor", "transform": { "position": [0, -0.5, 0] }, "components": [ { "type": "BoxCollider", "size": [20, 1, 20] } ] }, )" +
                          object + ", " + rig.dump() + "]"),
                   "");
@@ -474,7 +474,7 @@ TEST(StoryPrompts, TheUseKeyTakesTheCardInReach) {
     ASSERT_EQ(t.Load(R"([{ "name": "Floor", "transform": { "position": [0, -0.5, 0] }, "components": [ { "type": "BoxCollider", "size": [20, 1, 20] } ] },
         { "name": "Card", "transform": { "position": [0, 1.89, 1.2] },
           "components": [ { "type": "BoxCollider", "size": [0.6, 0.6, 0.2] }, { "type": "CardData", "cardID": "7", "roomNumber": 7 } ] },
-        { "template": "PlayerRig", "overrides": { "Weapons/Pistol": { "QuillomarWeaponBehavior": { "haveWeapon": true } } } }])"),
+        { "template": "PlayerRig", "overrides": { "Weapons/Pivot/Aim/Bob/Pistol": { "QuillomarWeaponBehavior": { "haveWeapon": true } } } }])"),
               "");
     t.StepSeconds(1.5f);
     auto* hub = t.Get<QuillomarFPSPlayer>("Player");

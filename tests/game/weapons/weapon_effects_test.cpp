@@ -216,7 +216,7 @@ TEST_F(WeaponEffectsTest, MeleeHitsLeaveTheirOwnMarksAndSounds) {
 TEST_F(WeaponEffectsTest, ImpactVolumeFollowsTheWeaponInHand) {
     QuillomarPlayerWeapons& weapons = *rig.t.Get<QuillomarPlayerWeapons>("Weapons");
     auto weapon = [&](const char* name) {
-        Transform* t = rig.t.Find("Weapons")->transform().Find(name);
+        Transform* t = rig.t.Find("Weapons")->transform().Find(std::string("Pivot/Aim/Bob/") + name);
         return t ? t->gameObject().GetComponent<QuillomarWeaponBehavior>() : nullptr;
     };
     struct { const char* weapon; bool npc; bool offhand; float volume; } cases[] = {

@@ -26,7 +26,7 @@ public:
         std::string o = R"(, "overrides": {)";
         const char* names[] = {"Knife", "Shotgun", "Bow", "Rifle", "Grenade"};
         for (int i = 0; i < 5; ++i)
-            o += std::string(i ? "," : "") + R"("Weapons/)" + names[i] + R"(": {"QuillomarWeaponBehavior": {"haveWeapon": true}})";
+            o += std::string(i ? "," : "") + R"("Weapons/Pivot/Aim/Bob/)" + names[i] + R"(": {"QuillomarWeaponBehavior": {"haveWeapon": true}})";
         return o + "}";
     }
 

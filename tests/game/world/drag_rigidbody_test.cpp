@@ -1,0 +1,144 @@
+// Carrying loose things: holding use grabs a free body within reach, it hangs on the spring
+// with its drag raised, and letting go, aiming, dying or a snag drops it with its own drag
+// back; fire throws it with a force for its mass.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "engine/audio/audio_system.h"
+#include "engine/physics/joints.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+#include "game/world/drag_rigidbody.h"
+#include "tests/game/weapons/weapon_rig_fixture.h"
+
+namespace quill {
+namespace {
+
+// A shelf at chest height 1.2 m ahead, with a box on it in the middle of the view.
+std::string Shelf(const std::string& box) {
+    return R"({ "name": "Shelf", "transform": { "position": [0, 1.55, 1.2] },
+                "components": [ { "type": "BoxCollider", "size": [1.2, 0.1, 1.2] } ] },
+              { "name": "Box", "transform": { "position": [0, 1.8, 1.2] },
+                "components": [ { "type": "BoxCollider", "size": [0.4, 0.4, 0.4] }, )" + box + " ] },";
+}
+const std::string kFreeBox = R"({ "type": "Rigidbody", "mass": 4, "drag": 0.3, "angularDrag": 0.2 })";
+
+class DragTest : public ::testing::Test {
+protected:
+    std::unique_ptr<WeaponRigFixture> rig;
+
+    void Build(const std::string& objects) {
+        rig = std::make_unique<WeaponRigFixture>(objects);
+        ASSERT_EQ(rig->error, "");
+    }
+    QuillomarDragRigidbody& drag() const { return *rig->player->GetComponent<QuillomarDragRigidbody>(); }
+    Rigidbody& box() const { return *rig->t.Get<Rigidbody>("Box"); }
+    bool Holding() const { return drag().dragState && rig->walker().holdingObject; }
+    void HoldUse(float seconds) {
+        rig->t.Hold("Use");
+        rig->t.StepSeconds(seconds);
+    }
+};
+
+TEST_F(DragTest, OnlyAHoldOnAFreeBodyOnADraggableLayerGrabsIt) {
+    struct Case {
+        const char* name;
+        std::string box;
+        int layer;
+        float hold;
+        bool grabbed;
+    } cases[] = {
+        {"a free body held 0.5 s", kFreeBox, 0, 0.5f, true},
+        {"a tap", kFreeBox, 0, 0.2f, false},
+        {"a kinematic body", R"({ "type": "Rigidbody", "isKinematic": true })", 0, 0.5f, false},
+        {"a static box", R"({ "type": "MeshRenderer", "mesh": "primitive:box" })", 0, 0.5f, false},
+        {"a body on a layer not dragged", kFreeBox, 13, 0.5f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build(Shelf(c.box));
+        rig->t.Find("Box")->setLayer(c.layer);
+        HoldUse(c.hold);
+        EXPECT_EQ(Holding(), c.grabbed);
+        if (c.grabbed) {
+            EXPECT_FLOAT_EQ(box().drag, 10);
+            EXPECT_FLOAT_EQ(box().angularDrag, 5);
+            EXPECT_EQ(drag().springJoint->connectedBody.get(), &box());
+            ASSERT_NE(rig->t.Find("Rigidbody dragger"), nullptr);
+        }
+    }
+}
+
+TEST_F(DragTest, ABodyIsDroppedWithItsOwnDragBack) {
+    struct Case {
+        const char* name;
+        std::function<void(WeaponRigFixture&)> drop;
+    } cases[] = {
+        {"letting go of use", [](WeaponRigFixture& r) { r.t.Release("Use"); }},
+        {"aiming", [](WeaponRigFixture& r) { r.hub().zoomed = true; }},
+        {"dying", [](WeaponRigFixture& r) { r.hub().hitPoints = 0; }},
+        {"snagging out of reach", [](WeaponRigFixture& r) {
+             r.t.Get<Rigidbody>("Box")->setPosition({0, 1.8f, 6});
+             r.t.Get<Rigidbody>("Box")->isKinematic = true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build(Shelf(kFreeBox));
+        HoldUse(0.6f);
+        ASSERT_TRUE(Holding());
+        rig->t.Step(10);
+        EXPECT_TRUE(Holding()) << "carried while use is held";
+        c.drop(*rig);
+        rig->t.Step(2);
+        EXPECT_FALSE(drag().dragState);
+        EXPECT_FALSE(rig->walker().holdingObject);
+        EXPECT_NEAR(rig->walker().dropTime, rig->now(), 0.05f);
+        EXPECT_EQ(drag().springJoint->connectedBody.get(), nullptr);
+        EXPECT_EQ(box().drag, 0.3f) << "exactly the body's own";
+        EXPECT_EQ(box().angularDrag, 0.2f);
+        rig->t.Release("Use");
+        rig->hub().zoomed = false;
+    }
+}
+
+TEST_F(DragTest, FireThrowsWithSevenNewtonSecondsPerKilogramAndHalfAKilogramAtLeast) {
+    struct Case {
+        float mass;
+        float speed;  // m/s gained along the view: impulse / mass
+    } cases[] = {{4, 7}, {0.25f, 14}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mass);
+        // Hanging in the air, so nothing but the throw pushes it.
+        Build(R"({ "name": "Box", "transform": { "position": [0, 1.85, 1.2] },
+                   "components": [ { "type": "BoxCollider", "size": [0.4, 0.4, 0.4] },
+                                   { "type": "Rigidbody", "useGravity": false, "mass": )" + FormatNumber(c.mass) + " } ] },");
+        HoldUse(0.6f);
+        ASSERT_TRUE(Holding());
+        const float before = box().velocity().z;
+        const int bullets = rig->weapon().bulletsLeft;
+        rig->t.Press("Fire");
+        rig->t.Step();
+        EXPECT_FALSE(drag().dragState) << "thrown";
+        EXPECT_NEAR(rig->weapon().shootStartTime, rig->now(), 0.05f) << "the press does not also fire";
+        rig->t.Step();
+        EXPECT_NEAR(box().velocity().z - before, c.speed, c.speed * 0.1f);
+        EXPECT_EQ(rig->weapon().bulletsLeft, bullets) << "no shot";
+    }
+}
+
+TEST_F(DragTest, AHangingThingFallsWithItsSoundWhenGrabbed) {
+    Build(Shelf(R"({ "type": "Rigidbody", "useGravity": false },
+                   { "type": "AudioSource", "clip": "pickup_item", "playOnAwake": false })"));
+    HoldUse(0.6f);
+    ASSERT_TRUE(Holding());
+    EXPECT_TRUE(box().useGravity);
+    int played = 0;
+    for (const auto& s : AudioSystem::Of(rig->t.world).started()) played += s.clip == "pickup_item";
+    EXPECT_EQ(played, 1);
+}
+
+}  // namespace
+}  // namespace quill
