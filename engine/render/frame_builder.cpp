@@ -378,14 +378,14 @@ void FrameBuilder::Build(RenderScene& scene, const CameraView& view, const Rende
     static const Color white{1, 1, 1, 1};
     for (MeshRenderer* r : scene.meshes()) {
         ++out.stats.candidates;
-        if (!r->mesh || !Drawn(view, r->gameObject())) continue;
+        if (!r->mesh || r->shadowsOnly || !Drawn(view, r->gameObject())) continue;
         const Bounds b = r->bounds();
         if (!view.frustum.Intersects(b)) continue;
         AddSurface(r->mesh.ptr, r->material, r->worldMatrix(), b, white, r->receiveShadows, out);
     }
     for (ModelRenderer* r : scene.models()) {
         ++out.stats.candidates;
-        if (!r->model || !Drawn(view, r->gameObject())) continue;
+        if (!r->model || r->shadowsOnly || !Drawn(view, r->gameObject())) continue;
         const auto& mats = r->PartMatrices();
         for (size_t i = 0; i < r->model->parts.size(); ++i) {
             const ModelPart& part = r->model->parts[i];

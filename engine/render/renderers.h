@@ -25,10 +25,11 @@ public:
     Material material;
     bool castShadows = true;
     bool receiveShadows = true;
+    bool shadowsOnly = false;        // drawn into shadow maps only (a body seen from inside)
 
     static void Describe(Fields<MeshRenderer>& f) {
         f("mesh", &MeshRenderer::mesh)("material", &MeshRenderer::material)("castShadows", &MeshRenderer::castShadows)(
-            "receiveShadows", &MeshRenderer::receiveShadows);
+            "receiveShadows", &MeshRenderer::receiveShadows)("shadowsOnly", &MeshRenderer::shadowsOnly);
     }
 
     const Matrix4& worldMatrix() { return pose_.Get(transform()); }
@@ -50,10 +51,11 @@ public:
     Color color{1, 1, 1, 1};         // multiplies every part's colour (fades, shading)
     bool castShadows = true;
     bool receiveShadows = true;
+    bool shadowsOnly = false;        // drawn into shadow maps only (a body seen from inside)
 
     static void Describe(Fields<ModelRenderer>& f) {
         f("model", &ModelRenderer::model)("color", &ModelRenderer::color)("castShadows", &ModelRenderer::castShadows)(
-            "receiveShadows", &ModelRenderer::receiveShadows);
+            "receiveShadows", &ModelRenderer::receiveShadows)("shadowsOnly", &ModelRenderer::shadowsOnly);
     }
 
     // World matrix of each part, in the model's part order.

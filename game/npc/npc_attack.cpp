@@ -12,6 +12,7 @@
 #include "game/npc/character_damage.h"
 #include "game/npc/location_damage.h"
 #include "game/player/camera_control.h"
+#include "game/player/lean_collider_damage.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player_state/fps_player.h"
 #include "game/weapons/damage_receivers.h"
@@ -173,8 +174,10 @@ void QuillomarNPCAttack::HitCollider(const RaycastHit& hit) {
     switch (struck.layer()) {
         case 0: DamageByLayer(struck, damageAmt, targetDir, me.position(), &me); break;
         case 11:
-        case 20:
             if (auto* player = struck.GetComponent<QuillomarFPSPlayer>()) player->ApplyDamage(damageAmt, &me, isMeleeAttack);
+            break;
+        case 20:  // the player's lean capsule passes the hit on
+            if (auto* lean = struck.GetComponent<QuillomarLeanColliderDamage>()) lean->ApplyDamage(damageAmt);
             break;
         case 13:
             if (auto* character = struck.GetComponent<QuillomarCharacterDamage>())

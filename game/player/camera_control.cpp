@@ -11,6 +11,8 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "game/player/input_control.h"
+#include "game/player/player_character.h"
+#include "game/player/world_recenter.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/fps_player.h"
@@ -64,7 +66,7 @@ void QuillomarCameraControl::Describe(Fields<QuillomarCameraControl>& f) {
      ("currentDistance", &C::currentDistance)("direction", &C::direction)("camRotation", &C::camRotation)
      ("fpZoomHeadHeight", &C::fpZoomHeadHeight)("tpModeSwitchZoomDist", &C::tpModeSwitchZoomDist)
      ("distanceVelocity", &C::distanceVelocity)("targetPos2", &C::targetPos2)("clipMask", &C::clipMask)
-     ("PlayerCharacterComponent", &C::PlayerCharacterComponent);
+     ("PlayerCharacterComponent", &C::PlayerCharacterComponent)("PlayerCharacterObj", &C::PlayerCharacterObj);
 }
 
 
@@ -90,7 +92,7 @@ void QuillomarCameraControl::Start() {
     FPSPlayerComponent = playerObj->GetComponent<QuillomarFPSPlayer>();
     InputComponent = playerObj->GetComponent<QuillomarInputControl>();
     IronsightsComponent = playerObj->GetComponent<QuillomarIronsights>();
-    WorldRecenterComponent = FindComponentNamed(*playerObj, "QuillomarWorldRecenter");
+    WorldRecenterComponent = playerObj->GetComponent<QuillomarWorldRecenter>();
     if (Transform* rig = transform().parent()) {
         MouseLookComponent = rig->gameObject().GetComponent<QuillomarSmoothMouseLook>();
         CamAndWeapAnimsComponent = rig->gameObject().GetComponent<QuillomarCamAndWeapAnims>();
@@ -188,8 +190,8 @@ void QuillomarCameraControl::FollowPosition() {
     if (!thirdPersonActive) targetPos += player.right() * walker.leanPos;
 
     float smoothTime = 0;
-    Component* recenter = WorldRecenterComponent.get();
-    if (recenter && now < ReadField(recenter, "worldRecenterTime", -100.0f) + Time::timeScale() * 0.1f) {
+    const QuillomarWorldRecenter* recenter = WorldRecenterComponent.get();
+    if (recenter && now < recenter->worldRecenterTime + Time::timeScale() * 0.1f) {
         tempLerpPos = player.position();  // the world just shifted under the camera
         smoothTime = lerpSpeedAmt;
     } else if (now < movingTime + 0.75f) {
@@ -265,7 +267,7 @@ void QuillomarCameraControl::ThirdPersonView() {
         currentDistance = SmoothDamp(currentDistance, 0.0f, distanceVelocity, 0.075f, Time::deltaTime());
         if (smoothedDistance < tpModeSwitchZoomDist + 0.2f) {
             currentDistance = smoothedDistance = targetDistance = zoomDistance = 0;
-            WriteField(PlayerCharacterComponent.get(), "tpswitchTime", now);
+            if (QuillomarPlayerCharacter* body = PlayerCharacterComponent.get()) body->tpswitchTime = now;
             thirdPersonActive = false;
             const float capsuleHeight = walker.capsule ? walker.capsule->height : walker.standingCapsuleheight;
             targetPos2 = camPos + player.up() * offsetAmt.y * (capsuleHeight * 0.5f);

@@ -20,6 +20,8 @@ class QuillomarIronsights;
 class QuillomarPlayerWeapons;
 class QuillomarWeaponBehavior;
 class QuillomarSmoothMouseLook;
+class QuillomarPlayerCharacter;
+class QuillomarWorldRecenter;
 
 class QuillomarCameraControl : public Component {
 public:
@@ -38,10 +40,10 @@ public:
     Ref<QuillomarIronsights> IronsightsComponent;
     Ref<QuillomarPlayerWeapons> PlayerWeaponsComponent;
     Ref<QuillomarWeaponBehavior> CurrentWeaponBehaviorComponent;
-    // Components of parts built later, found by their registered names when they exist.
-    Ref<Component> WorldRecenterComponent;
+    Ref<QuillomarWorldRecenter> WorldRecenterComponent;
     Ref<QuillomarGunSway> GunSwayComponent;  // on the weapon object
-    Ref<Component> PlayerCharacterComponent;
+    Ref<QuillomarPlayerCharacter> PlayerCharacterComponent;  // the body model registers itself
+    Ref<GameObject> PlayerCharacterObj;
 
     Vector3 CameraAnglesAnim{0, 0, 0};  // extra angles from the camera's own clips, degrees
     bool constantLooking = false;       // third person always follows the look direction

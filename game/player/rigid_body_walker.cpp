@@ -15,6 +15,7 @@
 #include "game/player/camera_control.h"
 #include "game/player/footsteps.h"
 #include "game/player/input_control.h"
+#include "game/player/player_character.h"
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/fps_player.h"
 #include "game/weapons/object_pool.h"

@@ -20,6 +20,7 @@ class SphereCollider;
 class QuillomarCameraControl;
 class QuillomarFPSPlayer;
 class QuillomarFootsteps;
+class QuillomarPlayerCharacter;
 class QuillomarInputControl;
 class QuillomarSmoothMouseLook;
 class QuillomarWeaponBehavior;
@@ -38,8 +39,7 @@ public:
     Ref<QuillomarInputControl> InputComponent;
     Ref<QuillomarWeaponBehavior> WeaponBehaviorComponent;  // the weapon in hand, copied from the hub every step
     Ref<QuillomarFootsteps> FootstepsComponent;  // on the camera rig
-    // Components of parts built later, found by their registered names when they exist.
-    Ref<Component> PlayerCharacterComponent;  // scene: the body model, may be absent
+    Ref<QuillomarPlayerCharacter> PlayerCharacterComponent;  // the body model registers itself; may be absent
     Ref<GameObject> mainObj;    // scene: the player template's root object
     Ref<GameObject> weaponObj;  // scene
     Ref<GameObject> CameraObj;  // scene: the camera rig, parent of the main camera

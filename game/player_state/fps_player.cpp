@@ -20,6 +20,7 @@
 #include "game/player/input_control.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
+#include "game/player/world_recenter.h"
 #include "game/player_state/interactable.h"
 #include "game/player_state/pain_fade.h"
 #include "game/weapons/ironsights.h"
@@ -184,7 +185,7 @@ void QuillomarFPSPlayer::FindReferences() {
     IronsightsComponent = GetComponent<QuillomarIronsights>();
     InputComponent = GetComponent<QuillomarInputControl>();
     FPSWalkerComponent = GetComponent<QuillomarFPSRigidBodyWalker>();
-    WorldRecenterComponent = FindComponentNamed(gameObject(), "QuillomarWorldRecenter");
+    WorldRecenterComponent = GetComponent<QuillomarWorldRecenter>();
     if (!mainCamTransform) {
         Log::Once(LogLevel::Error, "QuillomarFPSPlayer: no camera tagged \"MainCamera\"; the player has no view.");
         return;

@@ -39,6 +39,7 @@ class QuillomarWeaponBehavior;
 class QuillomarWeaponPivot;
 class QuillomarPainFade;
 class QuillomarSmoothMouseLook;
+class QuillomarWorldRecenter;
 class UIImage;
 class UIRect;
 class UIText;
@@ -225,7 +226,7 @@ public:
     Ref<QuillomarWeaponBehavior> WeaponBehaviorComponent;  // the weapon in hand, written by weapon switching
     Ref<QuillomarNPCRegistry> NPCRegistryComponent;  // on "NPC Manager"
     // Components of parts built later, found by their registered names when they exist.
-    Ref<Component> WorldRecenterComponent;   // QuillomarWorldRecenter on the player object
+    Ref<QuillomarWorldRecenter> WorldRecenterComponent;  // on the player object, optional
     Ref<QuillomarWeaponEffects> WeaponEffectsComponent;  // on the weapon object
     Ref<Component> MainMenuComponent;        // QuillomarMainMenu on the camera rig
     Ref<QuillomarWeaponPivot> WeaponPivotComponent;  // on the weapon object's child

@@ -206,9 +206,9 @@ void QuillomarIronsights::Update() {
     moveInputAmt = MoveTowards(moveInputAmt, moveInputSpeed, 3.5f * dt);
 
     if (AimPoseAllowed())
-        Aimed(dt, sdt);
+        Aimed(dt);
     else
-        AtTheHip(dt, sdt);
+        AtTheHip(dt);
 
     if (Animator* anim = CamAndWeapAnimator.get()) anim->speed = MoveTowards(anim->speed, bobSpeedTarget, 16 * sdt);
 }
@@ -363,17 +363,23 @@ void QuillomarIronsights::PlaySights(const Asset<AudioClip>& clip) {
     source->PlayOneShot(clip, 1);
 }
 
-void QuillomarIronsights::Aimed(float dt, float sdt) {
-    (void)sdt;
+// The hip pose with lean, strafe lag, sway, breathing and the jump, switch, climb and bob offsets.
+Vector3 QuillomarIronsights::HipTarget() const {
+    const QuillomarFPSRigidBodyWalker& w = *FPSWalker;
+    const QuillomarWeaponBehavior* weapon = WeaponBehaviorComponent.get();
+    return Vector3(w.leanAmt / 60 + horizontalGunPosAmt + sideMove + idleX + side + w.inputX * 0.1f * strafeSideAmt,
+                   (weapon ? weapon->unzoomYPosition : 0.0f) + idleY + raise_ + jumpmove + jumpAmt + switchMove +
+                       climbMove + bobMove,
+                   weapon ? weapon->unzoomZPosition : 0.0f);
+}
+
+void QuillomarIronsights::Aimed(float dt) {
     const QuillomarWeaponBehavior& weapon = *WeaponBehaviorComponent;
     const QuillomarFPSRigidBodyWalker& w = *FPSWalker;
     const bool backstab = CanBackstab();
     strafeSideAmt = MoveTowards(strafeSideAmt, reloading ? 0.0f : weapon.strafeSideZoom, 16 * dt);
     if (dzAiming) {
-        const float lean = w.leanAmt / 60;
-        nextPos = Vector3(lean + horizontalGunPosAmt + sideMove + idleX + side + w.inputX * 0.1f * strafeSideAmt,
-                          weapon.unzoomYPosition + idleY + raise_ + jumpmove + jumpAmt + switchMove + climbMove + bobMove,
-                          weapon.unzoomZPosition);
+        nextPos = HipTarget();
         nextFov = weapon.zoomFOVDz;
     } else {
         nextPos = Vector3(idleX + (backstab ? weapon.backstabXPosition : weapon.zoomXPosition) + side / 1.5f +
@@ -400,8 +406,7 @@ void QuillomarIronsights::Aimed(float dt, float sdt) {
     bobSpeedTarget = (w.crouched ? zoomBobSpeedCrouch : zoomBobSpeed) * swimBobSpeedAmt * moveInputAmt;
 }
 
-void QuillomarIronsights::AtTheHip(float dt, float sdt) {
-    (void)sdt;
+void QuillomarIronsights::AtTheHip(float dt) {
     QuillomarFPSRigidBodyWalker& w = *FPSWalker;
     const QuillomarWeaponBehavior* weapon = WeaponBehaviorComponent.get();
     const bool switching = PlayerWeaponsComponent && PlayerWeaponsComponent->switching;
@@ -409,11 +414,7 @@ void QuillomarIronsights::AtTheHip(float dt, float sdt) {
     yDampSpeed = switching ? 0.2f : 0.18f;
     zDampSpeed = 0.1f;
 
-    const float lean = w.leanAmt / 60;
-    nextPos = Vector3(lean + horizontalGunPosAmt + sideMove + idleX + side + w.inputX * 0.1f * strafeSideAmt,
-                      (weapon ? weapon->unzoomYPosition : 0.0f) + idleY + raise_ + jumpmove + jumpAmt + switchMove +
-                          climbMove + bobMove,
-                      weapon ? weapon->unzoomZPosition : 0.0f);
+    nextPos = HipTarget();
     w.zoomSpeed = false;
     if (!zoomSfxState && weapon && !weapon->IsMelee()) {
         PlaySights(sightsDownSnd);

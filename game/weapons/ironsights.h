@@ -172,8 +172,9 @@ private:
     void StandingPose(float dt);
     void PlaceWeapon(float sdt);
     void PitchPivot(float dt);
-    void Aimed(float dt, float sdt);
-    void AtTheHip(float dt, float sdt);
+    Vector3 HipTarget() const;
+    void Aimed(float dt);
+    void AtTheHip(float dt);
     void MoveBobAmounts(const Vector2& camPos, const Vector3& camAngle, const Vector3& weapPos,
                         const Vector3& weapAngle, float camRate, float weapRate);
     void PlaySights(const Asset<AudioClip>& clip);

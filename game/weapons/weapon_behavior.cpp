@@ -147,7 +147,14 @@ void QuillomarWeaponBehavior::Describe(Fields<QuillomarWeaponBehavior>& f) {
      ("InputComponent", &W::InputComponent)("MouseLookComponent", &W::MouseLookComponent)
      ("CameraControlComponent", &W::CameraControlComponent)("WeaponEffectsComponent", &W::WeaponEffectsComponent)
      ("capsule", &W::capsule)("firefx", &W::firefx)
-     ("otherfx", &W::otherfx)("aSource2", &W::aSource2);
+     ("otherfx", &W::otherfx)("aSource2", &W::aSource2)
+     ("tpUseShotgunAnims", &W::tpUseShotgunAnims)("tpOffhandMeleeIsBash", &W::tpOffhandMeleeIsBash)
+     ("tpSwingTimeL", &W::tpSwingTimeL).min(0)("tpSwingTimeR", &W::tpSwingTimeR).min(0)
+     ("PlayerModelAnim", &W::PlayerModelAnim)("tpPistolAnim", &W::tpPistolAnim)("tpShotgunAnim", &W::tpShotgunAnim)
+     ("tpBowAnim", &W::tpBowAnim)("thirdPersonSmokePos", &W::thirdPersonSmokePos)
+     ("shellEjectPositionTP", &W::shellEjectPositionTP)("TPmuzzleRenderer", &W::TPmuzzleRenderer)
+     ("shadeWeapon", &W::shadeWeapon)("pointRange1Cam", &W::pointRange1Cam).above(0)
+     ("pointRange2Cam", &W::pointRange2Cam).above(0);
     f.operation("InitializeWeapon", &W::InitializeWeapon)
      .operation("Fire", &W::Fire)
      .operation("CancelWeaponPull", &W::CancelWeaponPull);

@@ -132,7 +132,7 @@ public:
     bool doCamPullAnim1 = false, doCamPullAnim2 = false, doCamReleaseAnim1 = false, doCamReleaseAnim2 = false;
     float CamPullAnim1speed = 1, CamPullAnim2speed = 1, CamReleaseAnim1speed = 1, CamReleaseAnim2speed = 1;
     Asset<AudioClip> pullSnd;
-    int tpWeaponAnimType = 0;
+    int tpWeaponAnimType = 0;  // the body's arms: 0 unarmed, 1-2 melee, 3 pistol, 5 shotgun, 6 bow
     float pullBackAmt = 0;
 
     // --- spread ---
@@ -330,6 +330,23 @@ public:
     Ref<AudioSource> firefx;    // the weapon root's source 0, also the first automatic-fire source
     Ref<AudioSource> otherfx;   // source 1: every other weapon sound
     Ref<AudioSource> aSource2;  // source 2: the second automatic-fire source
+
+    // --- the player's body in the third-person view (given by the body model at its start) ---
+    bool tpUseShotgunAnims = false;     // the body pumps a shotgun between shots
+    bool tpOffhandMeleeIsBash = false;  // the off-hand attack is a bash with the weapon
+    float tpSwingTimeL = 0.14f;         // seconds the body holds a left swing
+    float tpSwingTimeR = 0.25f;         // seconds the body holds a right swing
+    Ref<Animator> PlayerModelAnim;      // the body model's animator
+    Ref<Animator> tpPistolAnim;         // the third-person model's own animators
+    Ref<Animator> tpShotgunAnim;
+    Ref<Animator> tpBowAnim;
+    Ref<Transform> thirdPersonSmokePos;
+    Ref<Transform> shellEjectPositionTP;
+    Ref<MeshRenderer> TPmuzzleRenderer;
+    // Drawn by a second camera at twenty times the size, or by the main camera at its own size.
+    bool shadeWeapon = false;
+    float pointRange1Cam = 10;          // muzzle light range with one camera, m, > 0
+    float pointRange2Cam = 10;          // with two cameras, m, > 0
 
     static void Describe(Fields<QuillomarWeaponBehavior>& f);
 

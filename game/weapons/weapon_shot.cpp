@@ -155,6 +155,10 @@ Routine QuillomarWeaponBehavior::FireOneShot() {
         if (doReload) --bulletsLeft;
         else --ammo;
         if (burstFire) ++burstShotsFired;
+        // The player's body in the third-person view fires too.
+        if (Animator* body = PlayerModelAnim.get()) body->SetTrigger("Fire");
+        if (Animator* shotgun = tpShotgunAnim.get(); shotgun && tpUseShotgunAnims) shotgun->SetTrigger("Pump");
+        if (Animator* pistol = tpPistolAnim.get()) pistol->SetTrigger("Fire");
     }
 
     if (projectileCount <= 0) co_return;

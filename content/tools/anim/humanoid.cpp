@@ -158,6 +158,44 @@ void DeathPose(double t, Pose& p) {
 
 Json Is(const std::string& p, int v) { return Cond(p, "Equals", v); }
 
+// How the arms hold each kind of weapon, aimed (a = 1) or carried low (the same pose at a
+// smaller share): the pistol at arm's length in both hands, the knife up before the face,
+// the bow held out in the left hand with the right drawing back, long guns at the shoulder.
+void PistolPose(double a, Pose& p) {
+    p[kRUpperArm][0] = -85 * a;
+    p[kRUpperArm][2] = -5 * a;
+    p[kRLowerArm][0] = -5 * a;
+    p[kLUpperArm][0] = -80 * a;
+    p[kLUpperArm][2] = 25 * a;
+    p[kLLowerArm][0] = -20 * a;
+    p[kHead][0] = 3 * a;
+}
+void MeleePose(double a, Pose& p) {
+    p[kRUpperArm][0] = -50 * a;
+    p[kRUpperArm][2] = -15 * a;
+    p[kRLowerArm][0] = -85 * a;
+    p[kLUpperArm][0] = -40 * a;
+    p[kLUpperArm][2] = 20 * a;
+    p[kLLowerArm][0] = -100 * a;
+    p[kChest][1] = -10 * a;
+}
+void BowPose(double a, Pose& p) {
+    p[kLUpperArm][0] = -88 * a;
+    p[kLUpperArm][2] = 10 * a;
+    p[kLLowerArm][0] = -3 * a;
+    p[kRUpperArm][0] = -80 * a;
+    p[kRUpperArm][2] = -50 * a;
+    p[kRLowerArm][0] = -120 * a;
+    p[kChest][1] = -35 * a;
+    p[kHead][1] = 30 * a;
+}
+void UnarmedGuardPose(double a, Pose& p) {
+    p[kRUpperArm][0] = -35 * a;
+    p[kRLowerArm][0] = -110 * a;
+    p[kLUpperArm][0] = -40 * a;
+    p[kLLowerArm][0] = -115 * a;
+}
+
 }  // namespace
 
 void AddHumanoids(Output& out) {
@@ -284,6 +322,44 @@ void AddHumanoids(Output& out) {
                     p[kHead][0] = -70;
                 }));
     out.AddClip("humanoid/TorsoAim", Body(1, true, 1, [](double, Pose& p) { AimPose(1, p); }));
+    out.AddClip("humanoid/TorsoAimPistol", Body(1, true, 1, [](double, Pose& p) { PistolPose(1, p); }));
+    out.AddClip("humanoid/TorsoAimMelee", Body(1, true, 1, [](double, Pose& p) { MeleePose(1, p); }));
+    out.AddClip("humanoid/TorsoAimBow", Body(1, true, 1, [](double, Pose& p) { BowPose(1, p); }));
+    out.AddClip("humanoid/TorsoGuard", Body(1, true, 1, [](double, Pose& p) { UnarmedGuardPose(1, p); }));
+    // Carried at the low ready between shots.
+    out.AddClip("humanoid/TorsoCarry", Body(1, true, 1, [](double, Pose& p) {
+                    AimPose(0.75, p);
+                    p[kRUpperArm][0] += 35;
+                    p[kLUpperArm][0] += 30;
+                    p[kSpine][1] = p[kChest][1] = p[kHead][1] = 0;
+                }));
+    out.AddClip("humanoid/TorsoCarryPistol", Body(1, true, 1, [](double, Pose& p) {
+                    p[kRUpperArm][0] = -20;
+                    p[kRLowerArm][0] = -40;
+                }));
+    out.AddClip("humanoid/TorsoCarryMelee", Body(1, true, 1, [](double, Pose& p) {
+                    p[kRUpperArm][0] = -15;
+                    p[kRLowerArm][0] = -55;
+                }));
+    out.AddClip("humanoid/TorsoCarryBow", Body(1, true, 1, [](double, Pose& p) {
+                    p[kLUpperArm][0] = -25;
+                    p[kLUpperArm][2] = 10;
+                    p[kLLowerArm][0] = -30;
+                }));
+    // Hands over hands up the rungs, the knees rising in turn.
+    out.AddClip("humanoid/HumanClimb", Body(1.2, true, 16, [](double t, Pose& p) {
+                    const double s = Wave(t, 1.2);
+                    p[kLUpperArm][0] = -150 + 25 * s;
+                    p[kRUpperArm][0] = -150 - 25 * s;
+                    p[kLLowerArm][0] = -30 - 20 * s;
+                    p[kRLowerArm][0] = -30 + 20 * s;
+                    p[kLUpperLeg][0] = -45 - 30 * s;
+                    p[kRUpperLeg][0] = -45 + 30 * s;
+                    p[kLLowerLeg][0] = 60 + 30 * s;
+                    p[kRLowerLeg][0] = 60 - 30 * s;
+                    p[kHead][0] = -15;
+                    p.hips = {0, -0.1, 0.05};
+                }));
     out.AddClip("humanoid/TorsoFire", Body(0.4, false, 12, [](double t, Pose& p) {
                     AimPose(1, p);
                     const double kick = t < 0.04 ? t / 0.04 : 1 - Ease(t, 0.04, 0.4);
@@ -330,7 +406,8 @@ void AddHumanoids(Output& out) {
     Json params = Json::array({Param("MoveX", "Float"), Param("MoveY", "Float"), Param("StrafeAmt", "Float"),
                                Param("MoveDir", "Int"), Param("ProneTransition", "Int"), Param("MoveState", "Int"),
                                Param("SwimBlend", "Float"), Param("ForwardSpeed", "Float"), Param("WeaponType", "Int"),
-                               Param("ShotgunAnim", "Bool"), Param("OffhandMeleeBash", "Bool"), Param("ArmsState", "Int")});
+                               Param("ShotgunAnim", "Bool"), Param("OffhandMeleeBash", "Bool"), Param("ArmsState", "Int"),
+                               Param("Climbing", "Bool")});
     for (const char* t : {"Pull", "Fire", "BowPull", "Throw", "SwingLeft", "SwingRight", "OffhandMelee", "ReloadSingle",
                           "ReloadLast"})
         params.push_back(Param(t, "Trigger"));
@@ -340,31 +417,60 @@ void AddHumanoids(Output& out) {
         s["speedParameter"] = "ForwardSpeed";
         return s;
     };
+    // On a ladder the climb plays whatever the stance says; off it the stances take over.
+    auto offLadder = [](Json conds) {
+        conds.push_back(Cond("Climbing", "IfNot"));
+        return conds;
+    };
     Json legs = Layer(
         "Base", 1, "Idle",
         Json::array({State("Idle", "humanoid/HumanIdle"), paced("Walk", "humanoid/HumanWalk"),
                      paced("Run", "humanoid/HumanRun"), paced("Crouch", "humanoid/HumanCrouch"),
                      State("Air", "humanoid/HumanAir"), State("Swim", "humanoid/HumanSwim"),
-                     paced("Prone", "humanoid/HumanProne"), State("Dead", "humanoid/HumanDeath")}),
+                     paced("Prone", "humanoid/HumanProne"), State("Dead", "humanoid/HumanDeath"),
+                     State("Climb", "humanoid/HumanClimb")}),
         Json::array({On("Any", "Dead", Json::array({Is("MoveState", 7)}), 0.2),
-                     On("Any", "Air", Json::array({Is("MoveState", 3)}), 0.2),
-                     On("Any", "Swim", Json::array({Is("MoveState", 4)}), 0.3),
-                     On("Any", "Swim", Json::array({Is("MoveState", 5)}), 0.3),
-                     On("Any", "Prone", Json::array({Is("MoveState", 6)}), 0.4),
-                     On("Any", "Crouch", Json::array({Is("MoveState", 2)}), 0.25),
-                     On("Any", "Run", Json::array({Is("MoveState", 1)}), 0.2),
-                     On("Any", "Walk", Json::array({Is("MoveState", 0), Cond("MoveDir", "NotEqual", 0)}), 0.2),
-                     On("Any", "Idle", Json::array({Is("MoveState", 0), Is("MoveDir", 0)}), 0.25)}));
-    Json torso = Layer("Torso", 0, "Relaxed",
-                       Json::array({State("Relaxed"), State("Aim", "humanoid/TorsoAim"), State("Fire", "humanoid/TorsoFire"),
+                     On("Any", "Climb", Json::array({Cond("Climbing", "If"), Cond("MoveState", "NotEqual", 7)}), 0.2),
+                     On("Any", "Air", offLadder(Json::array({Is("MoveState", 3)})), 0.2),
+                     On("Any", "Swim", offLadder(Json::array({Is("MoveState", 4)})), 0.3),
+                     On("Any", "Swim", offLadder(Json::array({Is("MoveState", 5)})), 0.3),
+                     On("Any", "Prone", offLadder(Json::array({Is("MoveState", 6)})), 0.4),
+                     On("Any", "Crouch", offLadder(Json::array({Is("MoveState", 2)})), 0.25),
+                     On("Any", "Run", offLadder(Json::array({Is("MoveState", 1)})), 0.2),
+                     On("Any", "Walk", offLadder(Json::array({Is("MoveState", 0), Cond("MoveDir", "NotEqual", 0)})), 0.2),
+                     On("Any", "Idle", offLadder(Json::array({Is("MoveState", 0), Is("MoveDir", 0)})), 0.25)}));
+    // Weapon types: 0 unarmed, 1-2 melee, 3 pistol, 6 bow, the rest long guns.
+    Json torsoStates = Json::array({State("Relaxed"), State("Aim", "humanoid/TorsoAim"), State("Fire", "humanoid/TorsoFire"),
                                     State("Reload", "humanoid/TorsoReload"), State("Switch", "humanoid/TorsoSwitch"),
-                                    State("Block", "humanoid/TorsoBlock")}),
-                       Json::array({On("Any", "Relaxed", Json::array({Is("ArmsState", 0)}), 0.2),
-                                    On("Any", "Aim", Json::array({Is("ArmsState", 1)}), 0.15),
-                                    On("Any", "Fire", Json::array({Is("ArmsState", 2)}), 0.05),
-                                    On("Any", "Reload", Json::array({Is("ArmsState", 3)}), 0.15),
-                                    On("Any", "Switch", Json::array({Is("ArmsState", 4)}), 0.1),
-                                    On("Any", "Block", Json::array({Is("ArmsState", 5)}), 0.15)}));
+                                    State("Block", "humanoid/TorsoBlock"), State("AimPistol", "humanoid/TorsoAimPistol"),
+                                    State("AimMelee", "humanoid/TorsoAimMelee"), State("AimBow", "humanoid/TorsoAimBow"),
+                                    State("Guard", "humanoid/TorsoGuard"), State("Carry", "humanoid/TorsoCarry"),
+                                    State("CarryPistol", "humanoid/TorsoCarryPistol"),
+                                    State("CarryMelee", "humanoid/TorsoCarryMelee"),
+                                    State("CarryBow", "humanoid/TorsoCarryBow")});
+    Json torsoMoves = Json::array();
+    auto byType = [&](int arms, const char* state, std::initializer_list<int> types, double fade) {
+        for (int t : types) torsoMoves.push_back(On("Any", state, Json::array({Is("ArmsState", arms), Is("WeaponType", t)}), fade));
+    };
+    auto longGun = [&](int arms, const char* state, double fade) {
+        torsoMoves.push_back(On("Any", state, Json::array({Is("ArmsState", arms), Cond("WeaponType", "Greater", 3),
+                                                            Cond("WeaponType", "NotEqual", 6)}), fade));
+    };
+    byType(0, "Relaxed", {0}, 0.2);
+    byType(0, "CarryMelee", {1, 2}, 0.2);
+    byType(0, "CarryPistol", {3}, 0.2);
+    byType(0, "CarryBow", {6}, 0.2);
+    longGun(0, "Carry", 0.2);
+    byType(1, "Guard", {0}, 0.15);
+    byType(1, "AimMelee", {1, 2}, 0.15);
+    byType(1, "AimPistol", {3}, 0.15);
+    byType(1, "AimBow", {6}, 0.15);
+    longGun(1, "Aim", 0.15);
+    torsoMoves.push_back(On("Any", "Fire", Json::array({Is("ArmsState", 2)}), 0.05));
+    torsoMoves.push_back(On("Any", "Reload", Json::array({Is("ArmsState", 3)}), 0.15));
+    torsoMoves.push_back(On("Any", "Switch", Json::array({Is("ArmsState", 4)}), 0.1));
+    torsoMoves.push_back(On("Any", "Block", Json::array({Is("ArmsState", 5)}), 0.15));
+    Json torso = Layer("Torso", 0, "Relaxed", torsoStates, torsoMoves);
     Json offhand = Layer("Offhand", 0, "Empty",
                          Json::array({State("Empty"), State("OffhandMelee", "humanoid/OffhandPunch"),
                                       State("Pull", "humanoid/OffhandPull"), State("Throw", "humanoid/OffhandThrow")}),
@@ -373,6 +479,14 @@ void AddHumanoids(Output& out) {
                                       OnTrigger("Throw", "Throw", 0.05),
                                       AtEnd("OffhandMelee", "Empty", 0.1), AtEnd("Throw", "Empty", 0.15)}));
     out.AddController("humanoid/PlayerBody", Controller(params, Json::array({legs, torso, offhand})));
+    // The first-person body has no head or arms to pose: its legs only, and the parameters
+    // both bodies share.
+    Json fpParams = Json::array();
+    for (const Json& param : params)
+        for (const char* shared : {"MoveX", "MoveY", "StrafeAmt", "MoveDir", "ProneTransition", "MoveState", "SwimBlend",
+                                   "ForwardSpeed", "WeaponType", "Climbing"})
+            if (param["name"] == shared) fpParams.push_back(param);
+    out.AddController("humanoid/PlayerBodyFirstPerson", Controller(fpParams, Json::array({legs})));
 }
 
 }  // namespace animgen

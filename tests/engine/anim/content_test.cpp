@@ -286,6 +286,7 @@ TEST(AnimContentPlay, PlayerBodyLayersRaiseTheArmsOnlyWithTheirWeight) {
     anim->SetInteger("MoveState", 1);
     anim->SetFloat("ForwardSpeed", 1);
     anim->SetInteger("ArmsState", 1);
+    anim->SetInteger("WeaponType", 4);  // a rifle: each kind of weapon has its own aim
     w.t.StepSeconds(1);
     EXPECT_EQ(anim->GetCurrentStateInfo(0).name, "Run");
     EXPECT_EQ(anim->GetCurrentStateInfo(1).name, "Aim");
@@ -300,6 +301,42 @@ TEST(AnimContentPlay, PlayerBodyLayersRaiseTheArmsOnlyWithTheirWeight) {
         swing = std::max(swing, Angle(leg->localRotation(), QuatIdentity()));
     }
     EXPECT_GT(swing, 25) << "while the legs keep running";
+}
+
+TEST(AnimContentPlay, PlayerBodyHoldsEachKindOfWeaponItsOwnWay) {
+    struct Case { int weaponType, armsState; const char* torso; };
+    const Case cases[] = {
+        {0, 0, "Relaxed"}, {0, 1, "Guard"},     {1, 0, "CarryMelee"}, {2, 1, "AimMelee"}, {3, 0, "CarryPistol"},
+        {3, 1, "AimPistol"}, {4, 0, "Carry"}, {5, 1, "Aim"},         {6, 0, "CarryBow"},  {6, 1, "AimBow"},
+        {7, 1, "Aim"},     {4, 3, "Reload"},  {6, 2, "Fire"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.weaponType) + ", arms " + std::to_string(c.armsState));
+        ContentWorld w;
+        ASSERT_EQ(w.t.Load("[" + Humanoid("Body", "humanoid/PlayerBody") + "]"), "");
+        auto* anim = w.t.Get<Animator>("Body");
+        anim->SetInteger("WeaponType", c.weaponType);
+        anim->SetInteger("ArmsState", c.armsState);
+        w.t.StepSeconds(0.5f);
+        EXPECT_EQ(anim->GetCurrentStateInfo(1).name, c.torso);
+    }
+}
+
+TEST(AnimContentPlay, PlayerBodyClimbsOnALadderWhateverTheStance) {
+    ContentWorld w;
+    ASSERT_EQ(w.t.Load("[" + Humanoid("Body", "humanoid/PlayerBody") + "]"), "");
+    auto* anim = w.t.Get<Animator>("Body");
+    anim->SetInteger("MoveDir", 1);
+    anim->SetBool("Climbing", true);
+    w.t.StepSeconds(0.5f);
+    EXPECT_EQ(anim->GetCurrentStateInfo(0).name, "Climb");
+    anim->SetBool("Climbing", false);
+    w.t.StepSeconds(0.5f);
+    EXPECT_EQ(anim->GetCurrentStateInfo(0).name, "Walk");
+    anim->SetInteger("MoveState", 7);
+    anim->SetBool("Climbing", true);
+    w.t.StepSeconds(0.5f);
+    EXPECT_EQ(anim->GetCurrentStateInfo(0).name, "Dead") << "the dead do not climb";
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ const char* const kPolledButtons[] = {
     "Drop Weapon",   "Bullet Time",     "Toggle Deadzone Aiming", "Help",      "Main Menu",
     "Pause",         "Select Next Weapon", "Select Previous Weapon", "Select Next Grenade", "Select Weapon 1",
     "Select Weapon 2", "Select Weapon 3", "Select Weapon 4", "Select Weapon 5", "Select Weapon 6",
-    "Select Weapon 7", "Select Weapon 8", "Select Weapon 9", "Select Weapon 0",
+    "Select Weapon 7", "Select Weapon 8", "Select Weapon 9", "Select Weapon 0", "Insert",
+    "Delete",        "End",
 };
 
 TEST(InputNames, EveryNameTheGamePollsIsDefined) {
