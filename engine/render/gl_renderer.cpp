@@ -341,7 +341,7 @@ const GlRenderer::Texture& GlRenderer::TextureFor(const std::shared_ptr<const Te
     return *(textures_[data.get()] = std::move(t));
 }
 
-// One light per view may be seen through a cookie: the first that has one.
+// One spot light per view may be seen through a cookie: the first that has one.
 void GlRenderer::BindCookie(const DrawList& list) {
     int light = -1;
     for (size_t i = 0; i < list.lights.size() && light < 0; ++i)
@@ -350,9 +350,7 @@ void GlRenderer::BindCookie(const DrawList& list) {
     glUniform1i((*surface_)["uCookieLight"], light);
     if (light < 0) return;
     const ViewLight& l = list.lights[size_t(light)];
-    const float scale = l.type == LightType::Directional
-                            ? 1 / l.cookieSize
-                            : 1 / std::tan(Clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
+    const float scale = 1 / std::tan(Clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
     glUniform4f((*surface_)["uCookieRight"], l.right.x, l.right.y, l.right.z, scale);
     glUniform4f((*surface_)["uCookieUp"], l.up.x, l.up.y, l.up.z, 0);
     glActiveTexture(GL_TEXTURE4);

@@ -96,7 +96,7 @@ uniform sampler2DShadow uShadow0;
 uniform sampler2DShadow uShadow1;
 uniform sampler2D uCookie;
 uniform int uCookieLight;    // the light seen through uCookie, -1 none
-uniform vec4 uCookieRight;   // the light's right axis; w: 1 / metres per repeat, or 1 / tan(half cone)
+uniform vec4 uCookieRight;   // the light's right axis; w: 1 / tan(half its cone)
 uniform vec4 uCookieUp;
 uniform uint uLightMask;
 uniform int uFlags;
@@ -104,17 +104,11 @@ uniform float uSmoothness;
 uniform float uBump;
 layout(location = 0) out vec4 fragColor;
 
-// A directional light's cookie repeats across its beam; a spot light's spans its cone.
+// A spot light's cookie spans its cone.
 vec3 Cookie(int i, vec3 p) {
-  vec4 lp = uLightPos[i];
-  vec2 uv;
-  if (lp.w < 0.5) {
-    uv = vec2(dot(p, uCookieRight.xyz), dot(p, uCookieUp.xyz)) * uCookieRight.w;
-  } else {
-    vec3 d = p - lp.xyz;
-    float z = max(dot(d, uLightDir[i].xyz), 1e-3);
-    uv = 0.5 + 0.5 * vec2(dot(d, uCookieRight.xyz), dot(d, uCookieUp.xyz)) * uCookieRight.w / z;
-  }
+  vec3 d = p - uLightPos[i].xyz;
+  float z = max(dot(d, uLightDir[i].xyz), 1e-3);
+  vec2 uv = 0.5 + 0.5 * vec2(dot(d, uCookieRight.xyz), dot(d, uCookieUp.xyz)) * uCookieRight.w / z;
   return ToLinear(texture(uCookie, uv).rgb);
 }
 

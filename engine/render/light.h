@@ -25,15 +25,14 @@ public:
     bool shadows = false;            // casts shadows (directional and spot lights)
     float shadowStrength = 1;        // 0 no darkening .. 1 full shadow
     float shadowBias = 1;            // shadow-map texels of depth slack against acne, 0..10
-    // A pattern the light is seen through (caustics under water, a window's bars): spread
-    // across the cone of a spot light, tiled every cookieSize metres across a directional one.
+    // A pattern a spot light is seen through (caustics under water, a window's bars), spread
+    // across its cone; other lights ignore it.
     Asset<TextureData> cookie;
-    float cookieSize = 10;           // metres, directional lights, > 0
 
     static void Describe(Fields<Light>& f) {
         f("lightType", &Light::type)("color", &Light::color)("intensity", &Light::intensity)("range", &Light::range)(
             "spotAngle", &Light::spotAngle)("shadows", &Light::shadows)("shadowStrength", &Light::shadowStrength)(
-            "shadowBias", &Light::shadowBias)("cookie", &Light::cookie)("cookieSize", &Light::cookieSize).above(0);
+            "shadowBias", &Light::shadowBias)("cookie", &Light::cookie);
     }
 };
 

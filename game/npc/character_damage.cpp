@@ -36,9 +36,7 @@ constexpr float kBackstabFactor = 32;
 void StartBulletTime(QuillomarAI* brain, float duration) {
     GameObject* player = brain ? brain->playerObj.get() : nullptr;
     QuillomarFPSPlayer* hub = player ? player->GetComponent<QuillomarFPSPlayer>() : nullptr;
-    if (!hub) return;
-    const std::any argument = duration;
-    hub->CallOperation("ActivateBulletTime", &argument);
+    if (hub) hub->StartRoutine("ActivateBulletTime", hub->ActivateBulletTime(duration));
 }
 
 void CopyTransformsRecurse(const Transform& src, Transform& dst) {

@@ -78,8 +78,9 @@ public:
     float fallDamageMultiplier = 2;        // damage per metre fallen, <= 0 disables
     int maxVelocityChange = 5;             // largest horizontal velocity change per step, m/s, >= 0
     // Layers the walker's casts hit; by default all but 2 (ignore casts), 11 (the player's body),
-    // 12 (shells) and 20 (the lean collider), so the casts never meet the player itself.
-    int clipMask = ~((1 << 2) | (1 << 11) | (1 << 12) | (1 << 20));
+    // 12 (shells), 18 (water surfaces, there for shots) and 20 (the lean collider), so the casts
+    // never meet the player itself nor stand it on water.
+    int clipMask = ~((1 << 2) | (1 << 11) | (1 << 12) | (1 << 18) | (1 << 20));
     Asset<AudioClip> landfx;               // landing sound, picked by surface at run time
     float standingCapsuleheight = 2;       // capsule height standing, m, > 0
     float eyeHeight = -0.4f;               // eye offset from the capsule top reference, m

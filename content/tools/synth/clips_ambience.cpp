@@ -241,6 +241,22 @@ Sound elevator_hum(Rng& rng) {
     return loop_of(std::move(out));
 }
 
+// A fire in an old hearth: a low breathing roar under sparse crackles, looped seamlessly.
+Sound fire_crackle(Rng& rng) {
+    constexpr double L = 4.0;
+    const std::size_t n = frames(L);
+    BrownNoise brown;
+    Svf f;
+    const Wander breath = Wander::periodic(rng, 4, L);
+    Buf out = normalized(loop_process(white(rng, n), [&](double x, std::size_t i) {
+        return f.low(brown.filter(x), 500.0) * (0.7 + 0.3 * breath(time_of(i)));
+    }), 0.5);
+    for (int k = 0; k < 34; ++k)
+        mix_wrap(out, normalized(noise_hit(rng, 0.02, 0.0001, rng.range(0.001, 0.004), 0.0, rng.range(1500.0, 4000.0))),
+                 rng.range(0.0, L), rng.range(0.2, 0.7));
+    return loop_of(std::move(out));
+}
+
 // Under water: the pressure's low roar, the muffled pulse of blood in the ears, and bubbles
 // escaping now and then, all dulled as through a wall of water.
 Sound amb_underwater(Rng& rng) {
@@ -287,6 +303,7 @@ void add_ambience_clips(std::vector<Clip>& out) {
     out.push_back({"amb_storm", amb_storm});
     out.push_back({"amb_tension", amb_tension});
     out.push_back({"elevator_hum", elevator_hum});
+    out.push_back({"fire_crackle", fire_crackle});
     out.push_back({"amb_underwater", amb_underwater});
 }
 

@@ -304,6 +304,43 @@ Sound quiz_tick(Rng& rng) {
     return one_shot(std::move(out));
 }
 
+
+// A mine's warning: two thin electronic chirps from a tinny speaker under the dirt.
+Sound mine_beep(Rng& rng) {
+    Buf out(frames(0.32));
+    for (double at : {0.0, 0.16}) {
+        for (std::size_t i = frames(at); i < frames(at + 0.09) && i < out.size(); ++i) {
+            const double t = time_of(i) - at;
+            const double tone = std::sin(kTwoPi * 2650.0 * t) + 0.35 * std::sin(kTwoPi * 5300.0 * t);
+            out[i] += tone * attack_decay(t, 0.002, 0.05);
+        }
+    }
+    bandpass(out, 2700.0, 1.2);
+    mix(out, normalized(metal_click(rng, 1.4, 0.004)), 0.0, 0.2);  // the pressure plate giving
+    return one_shot(normalized(out));
+}
+
+// Bone and flesh under a falling weight: a wet crunch, a heavy thump, a dull grind after.
+Sound crush_squish(Rng& rng) {
+    Buf out = normalized(thud(0.45, 70.0, 38.0, 0.03, 0.12, 0.002), 0.5);
+    Grains crunch{0.35, Curve({{0.0, 1400.0}, {0.1, 500.0}, {0.35, 0.0}}), 500.0, 3500.0, 4.0};
+    mix(out, normalized(grains(rng, crunch)), 0.005, 1.0);
+    mix(out, normalized(noise_hit(rng, 0.3, 0.002, 0.07, 1800.0, 300.0)), 0.0, 0.8);  // the body giving way
+    mix(out, normalized(splash(rng, 0.4)), 0.01, 0.6);
+    mix(out, normalized(scrape(rng, 0.5, 260.0, 1.5, 90.0)), 0.12, 0.3);
+    return one_shot(room(out, 0.2));
+}
+
+// A china vase on stone: one bright ring cut short, then pieces skittering.
+Sound pottery_break(Rng& rng) {
+    const std::vector<Mode> china{{1450, 0.02, 1.0}, {2380, 0.016, 0.8}, {3900, 0.01, 0.6}, {5600, 0.007, 0.4}};
+    Buf out = normalized(strike(rng, detuned(rng, china, 1.0, 0.03), 9000.0), 0.8);
+    mix(out, normalized(noise_hit(rng, 0.05, 0.0002, 0.006, 0.0, 1200.0)), 0.0, 0.6);
+    mix(out, normalized(shards(rng, 0.7, Curve({{0.0, 300.0}, {0.1, 120.0}, {0.7, 0.0}}), 1200.0, 7000.0)), 0.02, 0.7);
+    mix(out, normalized(thud(0.12, 180.0, 120.0, 0.01, 0.03)), 0.0, 0.35);
+    return one_shot(with_reverb(out, 0.18, 1.0, 0.5, 5000.0, 0.8));
+}
+
 }  // namespace
 
 void add_world_clips(std::vector<Clip>& out) {
@@ -319,6 +356,9 @@ void add_world_clips(std::vector<Clip>& out) {
     out.push_back({"drink", drink, Category::Foley});
     out.push_back({"glass_break", glass_break});
     out.push_back({"wood_break", wood_break});
+    out.push_back({"pottery_break", pottery_break});
+    out.push_back({"mine_beep", mine_beep});
+    out.push_back({"crush_squish", crush_squish, Category::Impacts});
     out.push_back({"water_splash", water_splash});
     out.push_back({"bubbles", bubbles_clip});
     out.push_back({"puzzle_solved", puzzle_solved, Category::Ui});

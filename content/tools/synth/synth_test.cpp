@@ -47,14 +47,16 @@ std::vector<std::string> expected_clips() {
                           "door_unlock", "chest_open", "pickup_item", "pickup_ammo", "pickup_health", "eat", "drink",
                           "glass_break", "wood_break", "water_splash", "bubbles", "elevator_hum", "puzzle_solved",
                           "clock_tick", "ui_click", "ui_hover", "ui_buy", "ui_denied", "hit_marker", "quiz_tick",
-                          "amb_hotel", "amb_storm", "amb_tension", "amb_underwater"})
+                          "amb_hotel", "amb_storm", "amb_tension", "amb_underwater", "pottery_break", "mine_beep",
+                          "crush_squish", "fire_crackle"})
         names.push_back(n);
     return names;
 }
 
 bool is_ambience(const std::string& name) { return name.rfind("amb_", 0) == 0; }
 bool is_loop(const std::string& name) {
-    return is_ambience(name) || name == "heartbeat" || name == "elevator_hum" || name == "breath_heavy";
+    return is_ambience(name) || name == "heartbeat" || name == "elevator_hum" || name == "breath_heavy" ||
+           name == "fire_crackle";
 }
 
 std::vector<uint8_t> read_file(const fs::path& p) {
@@ -404,7 +406,8 @@ TEST_F(SynthTest, EveryClipSitsInItsCategorysLoudnessWindow) {
 // A phone speaker plays little below 150 Hz: what warns or hurts the player must not live there.
 TEST_F(SynthTest, SoundsAPlayerMustHearReachASmallSpeaker) {
     for (const char* name : {"heartbeat", "monster_step_1", "monster_step_2", "melee_hit", "impact_flesh", "explosion_1",
-                             "explosion_2", "shot_pistol", "shot_shotgun", "shot_sniper", "pain_1", "monster_growl"}) {
+                             "explosion_2", "shot_pistol", "shot_shotgun", "shot_sniper", "pain_1", "monster_growl",
+                             "mine_beep", "crush_squish"}) {
         SCOPED_TRACE(name);
         const Wav w = load(name);
         ASSERT_TRUE(w.ok) << w.error;

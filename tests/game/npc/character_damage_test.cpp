@@ -6,6 +6,7 @@
 #include "game/npc/character_damage.h"
 #include "game/npc/location_damage.h"
 #include "game/npc/npc_attack.h"
+#include "game/player_state/fps_player.h"
 #include "game/weapons/damage_receivers.h"
 #include "game/weapons/pickups.h"
 #include "game/weapons/player_weapons.h"
@@ -134,6 +135,8 @@ TEST_F(CharacterDamageTest, ABackstabWithABladeKillsButOnlyFromBehind) {
     EXPECT_FLOAT_EQ(Health("Front").hitPoints, 90);
     EXPECT_FLOAT_EQ(Health("Back").hitPoints, 100 - 320) << "32 x 10 on 100 is a kill";
     EXPECT_EQ(registry->Npcs.size(), 1u);
+    t.Step();
+    EXPECT_TRUE(t.Get<QuillomarFPSPlayer>("Player")->bulletTimeActive) << "a backstab slows time";
 }
 
 TEST_F(CharacterDamageTest, ARagDollFallsDropsItsGunAndIsRemovedLater) {

@@ -441,5 +441,43 @@ TEST_F(WaterTest, UnderwaterTheCameraControlAndMuzzleFlashKnow) {
     EXPECT_FALSE(zone->bubblesEffect->activeSelf());
 }
 
+// --- the water the player meets ----------------------------------------------------------------
+
+TEST(WaterInTheLevels, StandingOnTheBottomIsUnderwaterAndSwimmingUpSurfaces) {
+    struct Case {
+        const char* scene;
+        const char* zone;
+        Vector3 bottom;  // the body's centre standing on the bottom, eyes under water
+    };
+    const Case cases[] = {
+        {"TestGrounds", "Flooded Cistern/Water", {-31, 1.02f, -27}},
+        {"QuillomarGamePlay", "Flooded Cellar/Water", {-10, -2.98f, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        TestWorld t;
+        ASSERT_EQ(t.LoadScene(c.scene), "");
+        t.Step();
+        auto* zone = t.Get<QuillomarWaterZone>(c.zone);
+        auto* walker = t.world.FindObjectOfType<QuillomarFPSRigidBodyWalker>();
+        ASSERT_TRUE(zone && walker);
+        ASSERT_TRUE(zone->waterPlane && zone->waterPlaneTop && zone->audioSource && zone->causticsLight);
+        ASSERT_TRUE(zone->waterSplash && zone->rippleEffect && zone->bubblesEffect && zone->splashTrail);
+        walker->GetComponent<Rigidbody>()->setPosition(c.bottom);
+        t.StepSeconds(1);
+        EXPECT_TRUE(walker->swimming && walker->belowWater && walker->holdingBreath);
+        EXPECT_TRUE(zone->effectsState);
+        EXPECT_TRUE(zone->waterPlane->activeSelf());
+        EXPECT_FALSE(zone->waterPlaneTop->activeSelf());
+        EXPECT_EQ(RenderSettings::Of(t.world).fogMode, FogMode::Linear);
+        t.Hold("Jump");
+        t.StepSeconds(3);
+        EXPECT_FALSE(walker->holdingBreath) << "swum up to the air";
+        EXPECT_TRUE(walker->swimming);
+        EXPECT_FALSE(zone->effectsState);
+        EXPECT_TRUE(zone->waterPlaneTop->activeSelf());
+    }
+}
+
 }  // namespace
 }  // namespace quill

@@ -68,6 +68,9 @@ TEST(MarksOnScreen, EachSurfaceShowsItsMarkFromTheFiringLine) {
                           {"Shooting Range/Lane Metal/Plate", -0.15f, 0.1f},
                           {"Shooting Range/Lane Stone/Slab", 0.1f, 0.3f},
                           {"Shooting Range/Lane Glass/Pane", -0.1f, 0.05f}};
+    // Marks take their size and turn from the world's numbers: drawn from a known state, the
+    // shots do not depend on what the rest of the grey box drew before them.
+    t.world.random.seed(1);
     std::vector<Vector3> marks, beside;
     for (const Shot& s : shots) {
         const Transform& target = t.Find(s.target)->transform();
