@@ -11,6 +11,7 @@
 #include "game/player/register_player.h"
 #include "game/player_state/register_player_state.h"
 #include "game/player_state/story_summary.h"
+#include "game/ui/register_ui.h"
 #include "game/weapons/register_weapons.h"
 #include "game/world/register_world.h"
 
@@ -27,6 +28,7 @@ void RegisterGame() {
     RegisterNpc();
     RegisterWorldObjects();
     RegisterAds();
+    RegisterGameUi();
     DeclareExecutionOrder();
     AddSummaryProvider(WritePlayerSummary);
     AddSummaryProvider(WriteNpcSummary);

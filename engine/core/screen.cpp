@@ -7,6 +7,7 @@ struct ScreenState {
     int width = 1280, height = 720;
     bool cursorLocked = false;
     bool keepAwake = false;
+    int targetFrameRate = 0;
 };
 ScreenState& S() {
     static ScreenState s;
@@ -24,5 +25,7 @@ bool Screen::cursorLocked() { return S().cursorLocked; }
 void Screen::SetCursorLocked(bool locked) { S().cursorLocked = locked; }
 bool Screen::keepAwake() { return S().keepAwake; }
 void Screen::SetKeepAwake(bool awake) { S().keepAwake = awake; }
+int Screen::targetFrameRate() { return S().targetFrameRate; }
+void Screen::SetTargetFrameRate(int fps) { S().targetFrameRate = fps > 0 ? fps : 0; }
 
 }  // namespace quill

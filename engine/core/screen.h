@@ -1,5 +1,6 @@
 // The screen the game is shown on: its size in pixels (a fixed 1280x720 when headless),
-// whether the cursor is locked for mouse look, and whether the screen stays awake.
+// whether the cursor is locked for mouse look, whether the screen stays awake, and the frame
+// rate the game is held to.
 #pragma once
 
 namespace quill {
@@ -13,6 +14,9 @@ struct Screen {
     static void SetCursorLocked(bool locked);
     static bool keepAwake();
     static void SetKeepAwake(bool awake);
+    // Frames per second the window holds the game to; 0 leaves it to the display.
+    static int targetFrameRate();
+    static void SetTargetFrameRate(int fps);
 };
 
 }  // namespace quill

@@ -272,6 +272,24 @@ void Tiles(TextureData& t) {
     });
 }
 
+// A night sky for backdrops: deep blue above, a faint glow at the horizon (v = 0), torn
+// clouds, stars that thin out towards the horizon and a hazy moon.
+void NightSky(TextureData& t) {
+    Fill(t, false, [](float u, float v, Rgb& c, float&, float&) {
+        const Rgb zenith{0.012f, 0.016f, 0.045f}, horizon{0.06f, 0.07f, 0.11f};
+        c = Mix(horizon, zenith, Smooth(0.0f, 0.7f, v));
+        const int sx = int(u * 512), sy = int(v * 512);
+        const float star = Rand(sx, sy, 131);
+        if (star > 0.9965f) c = Mix(c, Rgb{0.85f, 0.88f, 1.0f}, (star - 0.9965f) / 0.0035f * Smooth(0.1f, 0.5f, v));
+        const float du = u - 0.72f, dv = (v - 0.72f) * 0.5f;
+        const float r = std::sqrt(du * du + dv * dv);
+        c = Mix(c, Rgb{0.5f, 0.55f, 0.62f}, 0.35f * Clamp01(1 - r / 0.16f) * Clamp01(1 - r / 0.16f));
+        if (r < 0.028f) c = Mix(Rgb{0.82f, 0.84f, 0.8f}, Rgb{0.62f, 0.64f, 0.62f}, Fbm(u, v, 24, 24, 3, 133));
+        const float cloud = Smooth(0.5f, 0.75f, Fbm(u, v * 2, 5, 3, 5, 132));
+        c = Mix(c, Rgb{0.07f, 0.075f, 0.09f}, cloud * 0.85f * Smooth(0.05f, 0.4f, v));
+    });
+}
+
 // --- sprites -----------------------------------------------------------------------------
 
 // Centred coordinates: r is 0 at the centre and 1 at the middle of each edge.
@@ -492,6 +510,7 @@ constexpr Builtin kBuiltins[] = {
     {"bullethole", 128, false, BulletHole}, {"blood", 128, false, Blood},   {"white", 4, true, White},
     {"hole_wood", 128, false, HoleWood}, {"hole_metal", 128, false, HoleMetal}, {"hole_stone", 128, false, HoleStone},
     {"hole_glass", 256, false, HoleGlass}, {"gash", 128, false, Gash},       {"water", 256, true, Water},
+    {"nightsky", 512, false, NightSky},
     {"caustics_0", 128, true, CausticsFrame<0>}, {"caustics_1", 128, true, CausticsFrame<1>},
     {"caustics_2", 128, true, CausticsFrame<2>}, {"caustics_3", 128, true, CausticsFrame<3>},
     {"caustics_4", 128, true, CausticsFrame<4>}, {"caustics_5", 128, true, CausticsFrame<5>},

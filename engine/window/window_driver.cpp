@@ -262,10 +262,13 @@ void GameWindow::EndFrame(World& world) {
     }
     SDL_GL_SwapWindow(window_);
 
-    if (!vsync_ && !fixedStep_) {
-        // No vsync (virtual displays): hold frames to about 60 per second.
+    // The game's cap holds frames with or without vsync; without either (virtual displays)
+    // frames are held to about 60 per second.
+    const int cap = Screen::targetFrameRate();
+    if (!fixedStep_ && (cap > 0 || !vsync_)) {
+        const double period = 1.0 / double(cap > 0 ? cap : 60);
         const double spent = double(SDL_GetPerformanceCounter() - frameStart_) / double(SDL_GetPerformanceFrequency());
-        if (spent < 1.0 / 60.0) SDL_Delay(Uint32((1.0 / 60.0 - spent) * 1000.0));
+        if (spent < period) SDL_Delay(Uint32((period - spent) * 1000.0));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "game/player_state/saved_progress.h"
 
 namespace quill {
+
 int SettingInRange(const IntKey& key, int lowest, int highest) {
     const int v = key.Get();
     if (v >= lowest && v <= highest) return v;

@@ -18,6 +18,7 @@ void QuillomarInputControl::Describe(Fields<QuillomarInputControl>& f) {
      ("jumpHold", &QuillomarInputControl::jumpHold)("jumpPress", &QuillomarInputControl::jumpPress)
      ("crouchHold", &QuillomarInputControl::crouchHold)("proneHold", &QuillomarInputControl::proneHold)
      ("sprintHold", &QuillomarInputControl::sprintHold)("zoomHold", &QuillomarInputControl::zoomHold)
+     ("crouchToggle", &QuillomarInputControl::crouchToggle)("zoomToggle", &QuillomarInputControl::zoomToggle)
      ("zoomPress", &QuillomarInputControl::zoomPress)("leanLeftHold", &QuillomarInputControl::leanLeftHold)
      ("leanRightHold", &QuillomarInputControl::leanRightHold)("useHold", &QuillomarInputControl::useHold)
      ("usePress", &QuillomarInputControl::usePress)("usePressUp", &QuillomarInputControl::usePressUp)
@@ -187,7 +188,10 @@ void QuillomarInputControl::Update() {
     }
 
     fireHold = in.axisRaw(c.rightTrigger) > 0.1f || in.button(c.fire);
-    zoomHold = in.axisRaw(c.leftTrigger) > 0.1f || in.button(c.zoom);
+    const bool zoomHeld = in.axisRaw(c.leftTrigger) > 0.1f || in.button(c.zoom);
+    if (!zoomToggle) zoomHold = zoomHeld;
+    else if (zoomHeld && !zoomWasHeld_) zoomHold = !zoomHold;
+    zoomWasHeld_ = zoomHeld;
 
     DpadAxis(in.axis(c.dpadX), padDpadLeftHold, padDpadRightHold, padDpadLeftPress, padDpadRightPress, padDpLstate,
              padDpRstate);
@@ -202,7 +206,8 @@ void QuillomarInputControl::Update() {
     fireModePress = in.buttonDown(c.fireMode);
     jumpHold = in.button(c.jump);
     jumpPress = in.buttonDown(c.jump);
-    crouchHold = in.button(c.crouch);
+    if (!crouchToggle) crouchHold = in.button(c.crouch);
+    else if (in.buttonDown(c.crouch)) crouchHold = !crouchHold;
     proneHold = in.button(c.prone);
     sprintHold = in.button(c.sprint);
     leanLeftHold = in.button(c.leanLeft);

@@ -43,6 +43,9 @@ public:
     bool dropPress = false;
     bool bulletTimePress = false;
     bool helpPress = false;
+    // Player settings: a press latches crouch or aiming until the next press.
+    bool crouchToggle = false;
+    bool zoomToggle = false;
     bool menuPress = false;
     bool pausePress = false;
     bool selectNextPress = false;
@@ -102,6 +105,7 @@ public:
     static Vector2 ApplyDeadzone(const Vector2& stick, float deadzone);
 
 private:
+    bool zoomWasHeld_ = false;  // the trigger or button held last frame, for the toggle
     // The controls this component reads, looked up by name once at start.
     struct Controls {
         InputButton left, right, forward, back, fire, zoom, reload, fireMode, jump, crouch, prone, sprint, leanLeft,

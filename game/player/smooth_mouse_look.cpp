@@ -28,6 +28,7 @@ void QuillomarSmoothMouseLook::Describe(Fields<QuillomarSmoothMouseLook>& f) {
      ("playerMovedTime", &L::playerMovedTime)("originalRotation", &L::originalRotation)
      ("myTransform", &L::myTransform)("recoilX", &L::recoilX)("recoilY", &L::recoilY)
      ("dzAiming", &L::dzAiming)("invertVerticalLook", &L::invertVerticalLook)
+     ("settingScaleX", &L::settingScaleX).above(0)("settingScaleY", &L::settingScaleY).above(0)
      ("thirdPerson", &L::thirdPerson)("tpIdleCamRotate", &L::tpIdleCamRotate);
 }
 
@@ -72,8 +73,8 @@ void QuillomarSmoothMouseLook::Update() {
 
     const float oldRotationX = rotationX;
     if (!dzAiming) {
-        rotationX += lookX * s * ts;
-        rotationY += (invertVerticalLook ? -1.0f : 1.0f) * lookY * s * ts;
+        rotationX += lookX * s * settingScaleX * ts;
+        rotationY += (invertVerticalLook ? -1.0f : 1.0f) * lookY * s * settingScaleY * ts;
     }
 
     // A kick that would push the view past the limit is folded into the angle itself.

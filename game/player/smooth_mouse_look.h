@@ -37,6 +37,8 @@ public:
     float recoilY = 0;         // weapon kick, degrees of pitch
     bool dzAiming = false;     // the weapon pivot applies the look input itself
     bool invertVerticalLook = false;
+    float settingScaleX = 1;   // the player's look speed settings, > 0
+    float settingScaleY = 1;
     bool thirdPerson = false;  // only integrate the angles; the camera control orbits
     bool tpIdleCamRotate = false;
 

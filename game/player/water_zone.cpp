@@ -66,6 +66,15 @@ void Show(GameObject* object, bool shown) {
     if (object) object->SetActive(shown);
 }
 
+void SetFog(RenderSettings& look, bool on, const Color& color, float density, FogMode mode, float start, float end) {
+    look.fog = on;
+    look.fogColor = color;
+    look.fogDensity = density;
+    look.fogMode = mode;
+    look.fogStartDistance = start;
+    look.fogEndDistance = end;
+}
+
 bool SplashesWhenDropped(const GameObject& object) {
     static const char* const kTags[] = {"Usable", "Metal", "Wood", "Glass", "Flesh"};
     for (const char* tag : kTags)
@@ -283,14 +292,9 @@ void QuillomarWaterZone::StartUnderwaterEffects() {
             weapons->waterMuzzleFlashColor.b = underwaterFogColor.b;
         }
         RenderSettings& look = RenderSettings::Of(world());
-        if (underwaterFogEnabled) {
-            look.fog = true;
-            look.fogColor = underwaterFogColor;
-            look.fogDensity = underwaterFogDensity;
-            look.fogMode = underwaterFogMode;
-            look.fogStartDistance = underwaterLinearFogStart;
-            look.fogEndDistance = underwaterLinearFogEnd;
-        }
+        if (underwaterFogEnabled)
+            SetFog(look, true, underwaterFogColor, underwaterFogDensity, underwaterFogMode, underwaterLinearFogStart,
+                   underwaterLinearFogEnd);
         if (underwaterLightEnabled) look.ambientLight = underwaterLightColor;
         if (changeSunlightColor)
             if (Light* sun = SunlightObj.get()) sun->color = underwaterSunightColor;
@@ -337,12 +341,7 @@ void QuillomarWaterZone::StopUnderwaterEffects() {
     }
     Show(bubblesEffect.get(), false);
     RenderSettings& look = RenderSettings::Of(world());
-    look.fog = fogEnabled;
-    look.fogColor = origFogColor;
-    look.fogDensity = origFogDensity;
-    look.fogMode = origFogMode;
-    look.fogStartDistance = origLinearFogStart;
-    look.fogEndDistance = origLinearFogEnd;
+    SetFog(look, fogEnabled, origFogColor, origFogDensity, origFogMode, origLinearFogStart, origLinearFogEnd);
     look.ambientLight = origLightColor;
     if (changeSunlightColor)
         if (Light* sun = SunlightObj.get()) sun->color = origSunightColor;

@@ -23,6 +23,7 @@
 #include "game/player/world_recenter.h"
 #include "game/player_state/interactable.h"
 #include "game/player_state/pain_fade.h"
+#include "game/ui/hud_texts.h"
 #include "game/weapons/ironsights.h"
 #include "game/weapons/player_weapons.h"
 #include "game/weapons/weapon_behavior.h"
@@ -40,10 +41,14 @@ void SetActiveIf(const Ref<GameObject>& object, bool active) {
 }
 
 // The colour of a hunger or thirst text: its own colour while fed, yellow then red as it rises.
-Color NeedColor(float points, const Component* display) {
+template <class Display> Color NeedColor(float points, const Display* display) {
     if (points > 85) return kHungerRed;
     if (points > 65) return kHungerYellow;
-    return ReadField(display, "textColor", Color{1, 1, 1, 1});
+    return display ? display->textColor : Color{1, 1, 1, 1};
+}
+
+template <class Display> void ShowNeed(const Ref<Display>& display, float Display::*value, float points) {
+    if (Display* d = display.get()) d->*value = float(RoundToInt(points));
 }
 }  // namespace
 
@@ -78,7 +83,7 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      ("thirstUiObjShadow", &P::thirstUiObjShadow)("HungerText", &P::HungerText)("HungerText2", &P::HungerText2)
      ("HungerUIText", &P::HungerUIText)("ThirstText", &P::ThirstText)("ThirstText2", &P::ThirstText2)
      ("ThirstUIText", &P::ThirstUIText)("healthbar", &P::healthbar)("painFadeObj", &P::painFadeObj)
-     ("painFadeComponent", &P::painFadeComponent)("painFadeImage", &P::painFadeImage)("canvasObj", &P::canvasObj)
+     ("painFadeComponent", &P::painFadeComponent)("painFadeImage", &P::painFadeImage)("canvasObj", &P::canvasObj)("ammoUiObj", &P::ammoUiObj)
      ("restarting", &P::restarting)("initialFixedTime", &P::initialFixedTime)
      ("removeTemplateRoot", &P::removeTemplateRoot)
      ("allowBulletTime", &P::allowBulletTime)("bulletTimeSpeed", &P::bulletTimeSpeed).range(0, 1)
@@ -213,7 +218,7 @@ void QuillomarFPSPlayer::SetUpPainImage() {
 }
 
 void QuillomarFPSPlayer::SetUpHealthDisplays() {
-    WriteField(HealthText.get(), "healthGui", hitPoints);
+    if (QuillomarHealthText* text = HealthText.get()) text->healthGui = hitPoints;
     if (UIText* text = healthUiText.get()) text->color = Color{1, 1, 1, 1};
     if (!showHealth) SetActiveIf(healthUiObj, false);
     if (!usePlayerHunger) {
@@ -303,8 +308,8 @@ void QuillomarFPSPlayer::Thirst() {
 void QuillomarFPSPlayer::UpdateHunger(float hungerAmt) {
     if (hitPoints < 1) return;
     hungerPoints = Clamp(hungerPoints + hungerAmt, 0.0f, maxHungerPoints);
-    WriteField(HungerText.get(), "hungerGui", RoundToInt(hungerPoints));
-    WriteField(HungerText2.get(), "hungerGui", RoundToInt(hungerPoints));
+    ShowNeed(HungerText, &QuillomarHungerText::hungerGui, hungerPoints);
+    ShowNeed(HungerText2, &QuillomarHungerText::hungerGui, hungerPoints);
     if (UIText* text = HungerUIText.get()) text->color = NeedColor(hungerPoints, HungerText.get());
     lastHungerTime = Time::time();  // feeding restarts the interval too
 }
@@ -312,8 +317,8 @@ void QuillomarFPSPlayer::UpdateHunger(float hungerAmt) {
 void QuillomarFPSPlayer::UpdateThirst(float thirstAmt) {
     if (hitPoints < 1) return;
     thirstPoints = Clamp(thirstPoints + thirstAmt, 0.0f, maxThirstPoints);
-    WriteField(ThirstText.get(), "thirstGui", RoundToInt(thirstPoints));
-    WriteField(ThirstText2.get(), "thirstGui", RoundToInt(thirstPoints));
+    ShowNeed(ThirstText, &QuillomarThirstText::thirstGui, thirstPoints);
+    ShowNeed(ThirstText2, &QuillomarThirstText::thirstGui, thirstPoints);
     if (UIText* text = ThirstUIText.get()) text->color = NeedColor(thirstPoints, ThirstText.get());
     lastThirstTime = Time::time();
 }
@@ -428,7 +433,9 @@ void QuillomarFPSPlayer::HealPlayer(float healAmt, bool isHungryThirsty) {
     SetHealthGui();
 }
 
-void QuillomarFPSPlayer::SetHealthGui() { WriteField(HealthText.get(), "healthGui", RoundToInt(hitPoints)); }
+void QuillomarFPSPlayer::SetHealthGui() {
+    if (QuillomarHealthText* text = HealthText.get()) text->healthGui = float(RoundToInt(hitPoints));
+}
 
 // --- pain feedback ------------------------------------------------------------------------
 

@@ -26,7 +26,11 @@ class AudioSource;
 class Collider;
 struct RaycastHit;
 class QuillomarAI;
+class QuillomarAmmoText;
+class QuillomarHealthText;
+class QuillomarHungerText;
 class QuillomarInteractable;
+class QuillomarThirstText;
 class QuillomarNPCRegistry;
 class ParticleEmitter;
 class QuillomarCameraControl;
@@ -109,23 +113,24 @@ public:
     // --- displays (optional scene objects; the game's own text components are reached by
     // registered name and set at run time until their classes exist) ---
     Ref<GameObject> healthUiObj;
-    Ref<Component> HealthText;  // the health text component (its "healthGui" is written)
+    Ref<QuillomarHealthText> HealthText;
     Ref<UIText> healthUiText;
     Ref<GameObject> hungerUiObj;
     Ref<GameObject> hungerUiObjShadow;
     Ref<GameObject> thirstUiObj;
     Ref<GameObject> thirstUiObjShadow;
-    Ref<Component> HungerText;   // hunger displays ("hungerGui", "textColor")
-    Ref<Component> HungerText2;
+    Ref<QuillomarHungerText> HungerText;   // the hunger text and its shadow
+    Ref<QuillomarHungerText> HungerText2;
     Ref<UIText> HungerUIText;    // the coloured hunger text
-    Ref<Component> ThirstText;
-    Ref<Component> ThirstText2;
+    Ref<QuillomarThirstText> ThirstText;
+    Ref<QuillomarThirstText> ThirstText2;
     Ref<UIText> ThirstUIText;
     Ref<UIImage> healthbar;      // a filled image: fill = hitPoints / 100
     Ref<GameObject> painFadeObj;
     Ref<QuillomarPainFade> painFadeComponent;
     Ref<UIImage> painFadeImage;
     Ref<GameObject> canvasObj;
+    Ref<GameObject> ammoUiObj;   // carries the ammunition text the weapon in hand feeds
 
     // --- restart ---
     bool restarting = false;          // set by RestartMap; movement and input stop

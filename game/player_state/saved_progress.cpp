@@ -72,7 +72,9 @@ constexpr std::array kAll = {
     &Texture.info(), &TotalEarning.info(), &SkipLevelEarning.info(), &Sound.info(), &Control.info(),
     &Earning.info(), &First.info(), &WeaponsUnlock.info(), &Guns.info(), &Allguns.info(), &WatchAd.info(),
     &GameType.info(), &ConsentOneTime.info(), &TouchButtonSize.info(), &TouchOpacity.info(), &GyroAim.info(),
-    &HeadBob.info(), &FieldOfView.info(),
+    &LookSensitivityX.info(), &LookSensitivityY.info(), &InvertY.info(), &FieldOfView.info(), &HeadBob.info(),
+    &MasterVolume.info(), &EffectsVolume.info(), &CrouchToggle.info(), &SprintToggle.info(), &ZoomToggle.info(),
+    &FrameRateCap.info(), &Subtitles.info(),
 };
 
 // The number in the middle of a family member: plain decimal, no sign, no leading zeros.

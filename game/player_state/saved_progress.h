@@ -184,6 +184,19 @@ inline constexpr IntKey GyroAim{Setting("GyroAim", 0, "nobody yet (a settings sc
 inline constexpr IntKey HeadBob{Setting("HeadBob", 100, "the settings panel: camera bob and sprint widening of the view, percent, 0..100")};
 inline constexpr IntKey FieldOfView{Setting("FieldOfView", 65, "the settings panel: the view's field of view at the hip, degrees, 50..90 (absent: the player rig's, 65)")};
 
+
+// --- the settings panel (main menu and pause menu) ---
+inline constexpr IntKey LookSensitivityX{Setting("LookSensitivityX", 100, "settings panel: horizontal look speed, percent, 25..300")};
+inline constexpr IntKey LookSensitivityY{Setting("LookSensitivityY", 100, "settings panel: vertical look speed, percent, 25..300")};
+inline constexpr IntKey InvertY{Setting("InvertY", 0, "settings panel: looking up with the mouse down (1) or not (0)")};
+inline constexpr IntKey MasterVolume{Setting("MasterVolume", 100, "settings panel: everything heard, percent, 0..100")};
+inline constexpr IntKey EffectsVolume{Setting("EffectsVolume", 100, "settings panel: sound effects, percent, 0..100")};
+inline constexpr IntKey CrouchToggle{Setting("CrouchToggle", 0, "settings panel: crouch held (0) or toggled (1)")};
+inline constexpr IntKey SprintToggle{Setting("SprintToggle", 0, "settings panel: sprint held (0) or toggled (1)")};
+inline constexpr IntKey ZoomToggle{Setting("ZoomToggle", 0, "settings panel: aiming held (0) or toggled (1)")};
+inline constexpr IntKey FrameRateCap{Setting("FrameRateCap", 60, "settings panel: frames per second, 30, 60, 120 or 0 (uncapped)")};
+inline constexpr IntKey Subtitles{Setting("Subtitles", 1, "settings panel: story texts and voices subtitled (1) or not (0)")};
+
 }  // namespace keys
 
 // Every row of the catalogue, plain keys and families.

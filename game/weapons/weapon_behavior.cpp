@@ -21,6 +21,7 @@
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/fps_player.h"
+#include "game/ui/hud_texts.h"
 #include "game/weapons/ironsights.h"
 #include "game/weapons/object_pool.h"
 #include "game/weapons/player_weapons.h"
@@ -146,7 +147,7 @@ void QuillomarWeaponBehavior::Describe(Fields<QuillomarWeaponBehavior>& f) {
      ("IronsightsComponent", &W::IronsightsComponent)("PlayerWeaponsComponent", &W::PlayerWeaponsComponent)
      ("InputComponent", &W::InputComponent)("MouseLookComponent", &W::MouseLookComponent)
      ("CameraControlComponent", &W::CameraControlComponent)("WeaponEffectsComponent", &W::WeaponEffectsComponent)
-     ("capsule", &W::capsule)("firefx", &W::firefx)
+     ("capsule", &W::capsule)("ammoText", &W::ammoText)("firefx", &W::firefx)
      ("otherfx", &W::otherfx)("aSource2", &W::aSource2)
      ("tpUseShotgunAnims", &W::tpUseShotgunAnims)("tpOffhandMeleeIsBash", &W::tpOffhandMeleeIsBash)
      ("tpSwingTimeL", &W::tpSwingTimeL).min(0)("tpSwingTimeR", &W::tpSwingTimeR).min(0)
@@ -249,6 +250,8 @@ void QuillomarWeaponBehavior::GatherReferences() {
         IronsightsComponent = player->GetComponent<QuillomarIronsights>();
         InputComponent = player->GetComponent<QuillomarInputControl>();
         capsule = player->GetComponent<CapsuleCollider>();
+        if (const QuillomarFPSPlayer* hub = FPSPlayerComponent.get(); hub && !ammoText)
+            if (const GameObject* ui = hub->ammoUiObj.get()) ammoText = ui->GetComponent<QuillomarAmmoText>();
     }
     if (const QuillomarFPSPlayer* hub = FPSPlayerComponent.get()) MouseLookComponent = hub->MouseLookComponent;
     if (!MouseLookComponent && mainCamTransform && mainCamTransform->parent())
@@ -370,6 +373,13 @@ void QuillomarWeaponBehavior::Update() {
 
         if (shotOrigin) origin = shotOrigin->position();
         else if (muzzleFlash) origin = muzzleFlash->position() - muzzleFlash->forward() * shotOriginDist;
+
+        // The HUD's ammunition: magazine and reserve, or the reserve alone without a magazine.
+        if (QuillomarAmmoText* text = ammoText.get(); text && !unarmed) {
+            text->ammoGui = bulletsLeft;
+            text->ammoGui2 = ammo;
+            if (!IsMelee()) text->showMags = doReload;
+        }
 
         if (!unarmed) {
             if (hub->hitPoints >= 1) {

@@ -23,6 +23,7 @@ class CapsuleCollider;
 class Light;
 class MeshRenderer;
 class ParticleEmitter;
+class QuillomarAmmoText;
 class QuillomarCameraControl;
 class QuillomarFPSPlayer;
 class QuillomarFPSRigidBodyWalker;
@@ -327,6 +328,7 @@ public:
     Ref<QuillomarCameraControl> CameraControlComponent;
     Ref<QuillomarWeaponEffects> WeaponEffectsComponent;
     Ref<CapsuleCollider> capsule;
+    Ref<QuillomarAmmoText> ammoText;  // the HUD's, on the hub's ammunition object
     Ref<AudioSource> firefx;    // the weapon root's source 0, also the first automatic-fire source
     Ref<AudioSource> otherfx;   // source 1: every other weapon sound
     Ref<AudioSource> aSource2;  // source 2: the second automatic-fire source

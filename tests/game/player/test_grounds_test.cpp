@@ -1,4 +1,5 @@
-// The grey-box level loads with a working player, and the walk-and-jump script moves it.
+// The grey-box level loads with a working player, the walk-and-jump script moves it, its chest
+// hides the player and its loose things can be carried.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,11 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/app.h"
-#include "game/player/rigid_body_walker.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui_controls.h"
+#include "game/player/rigid_body_walker.h"
 #include "game/player_state/fps_player.h"
 #include "game/player_state/hide_in_chest.h"
+#include "game/world/drag_rigidbody.h"
 #include "tests/support/test_world.h"
 
 namespace quill {
@@ -54,6 +58,25 @@ TEST(TestGrounds, TheHideButtonPutsThePlayerInTheChestAndLetsItOut) {
     t.Step();
     EXPECT_TRUE(hub->gameObject().activeSelf());
     EXPECT_FALSE(inside->activeSelf());
+}
+
+TEST(TestGrounds, TheThingsToCarryCanBeCarried) {
+    TestWorld t;
+    ASSERT_EQ(t.LoadScene("TestGrounds"), "");
+    t.Step();
+    const auto* drag = t.world.FindObjectOfType<QuillomarDragRigidbody>();
+    ASSERT_NE(drag, nullptr);
+    GameObject* things = t.Find("Things To Carry");
+    ASSERT_TRUE(things && !things->transform().children().empty());
+    for (Transform* child : things->transform().children()) {
+        SCOPED_TRACE(child->gameObject().name);
+        const Rigidbody* body = child->gameObject().GetComponent<Rigidbody>();
+        ASSERT_NE(body, nullptr);
+        EXPECT_FALSE(body->isKinematic);
+        EXPECT_TRUE(drag->layersToDrag & (1 << child->gameObject().layer()));
+        for (const Collider* c : child->gameObject().GetComponentsInChildren<Collider>())
+            EXPECT_TRUE(drag->layersToDrag & (1 << c->gameObject().layer())) << c->gameObject().name;
+    }
 }
 
 TEST(TestGrounds, WalkAndJumpScriptWalksAndJumps) {

@@ -10,6 +10,8 @@
 #include "engine/render/particles.h"
 #include "engine/render/render_settings.h"
 #include "game/player/water_zone.h"
+#include "game/ui/cutscene.h"
+#include "game/weapons/weapon_behavior.h"
 #include "tests/game/player/player_fixture.h"
 
 namespace quill {
@@ -232,6 +234,35 @@ TEST_F(WaterTest, AnInvulnerablePlayerNeverDrowns) {
     EXPECT_TRUE(walker->holdingBreath);
     EXPECT_FALSE(walker->drowning);
     EXPECT_FLOAT_EQ(hub->hitPoints, 100);
+}
+
+// --- guns under water --------------------------------------------------------------------------
+
+TEST_F(WaterTest, UnderWaterOnlyAGunMadeForItAndHeldUpFires) {
+    struct Case {
+        bool fireableUnderwater, lowerGunForSwim, fires;
+    };
+    const Case cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("fireableUnderwater ") + (c.fireableUnderwater ? "on" : "off") + ", lowerGunForSwim " +
+                     (c.lowerGunForSwim ? "on" : "off"));
+        BuildPool(3, {0, 0, 10});
+        t.StepSeconds(2.5f);
+        ASSERT_TRUE(walker->holdingBreath);
+        QuillomarWeaponBehavior* gun = hub->WeaponBehaviorComponent.get();
+        ASSERT_NE(gun, nullptr);
+        gun->fireableUnderwater = c.fireableUnderwater;
+        walker->lowerGunForSwim = c.lowerGunForSwim;
+        t.Step(5);
+        const int rounds = gun->bulletsLeft;
+        ASSERT_GT(rounds, 0);
+        t.Hold("Fire");
+        t.StepSeconds(0.2f);
+        t.Release("Fire");
+        t.Step(5);
+        EXPECT_EQ(gun->bulletsLeft < rounds, c.fires);
+        t.world.UnloadScene(false);
+    }
 }
 
 // --- splashes --------------------------------------------------------------------------------
@@ -458,6 +489,8 @@ TEST(WaterInTheLevels, StandingOnTheBottomIsUnderwaterAndSwimmingUpSurfaces) {
         TestWorld t;
         ASSERT_EQ(t.LoadScene(c.scene), "");
         t.Step();
+        // The hotel opens with its intro: Play hands the player over.
+        if (auto* intro = t.world.FindObjectOfType<CutSceneController>()) intro->OnPlayButtonClick();
         auto* zone = t.Get<QuillomarWaterZone>(c.zone);
         auto* walker = t.world.FindObjectOfType<QuillomarFPSRigidBodyWalker>();
         ASSERT_TRUE(zone && walker);

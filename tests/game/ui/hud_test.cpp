@@ -1,0 +1,244 @@
+// The HUD's texts, the pause menu, the run's end, the game-over panels and the settings rows.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/assets/scene_manager.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/prefs/game_prefs.h"
+#include "engine/ui/ui_controls.h"
+#include "engine/ui/ui_graphics.h"
+#include "game/player_state/saved_progress.h"
+#include "game/ui/hud_controller.h"
+#include "game/ui/hud_texts.h"
+#include "game/ui/settings.h"
+#include "tests/game/player_state/player_rig_fixture.h"
+
+namespace quill {
+namespace {
+
+std::string TextOf(TestWorld& t, const std::string& path) {
+    UIText* text = t.Get<UIText>(path);
+    return text ? text->text : "<no text at " + path + ">";
+}
+
+TEST(HudTexts, WriteThePartsFormatsWhenAValueChanges) {
+    TestWorld t;
+    ASSERT_EQ(t.Load(R"({ "objects": [
+      { "name": "Health", "components": [ { "type": "UIText" }, { "type": "QuillomarHealthText", "textColor": [0.8, 0.1, 0.1, 1] } ] },
+      { "name": "Calm", "components": [ { "type": "UIText" }, { "type": "QuillomarHealthText", "showNegativeHP": false } ] },
+      { "name": "Hunger", "components": [ { "type": "UIText" }, { "type": "QuillomarHungerText" } ] },
+      { "name": "Thirst", "components": [ { "type": "UIText" }, { "type": "QuillomarThirstText" } ] },
+      { "name": "Ammo", "components": [ { "type": "UIText" }, { "type": "QuillomarAmmoText" } ] },
+      { "name": "Wave", "components": [ { "type": "UIText" }, { "type": "QuillomarWaveText", "textColor": [1, 0.5, 0, 1] } ] },
+      { "name": "Warmup", "components": [ { "type": "UIText" }, { "type": "QuillomarWarmupText" } ] } ] })"),
+              "");
+    t.Step();
+    // The first update writes even a zero.
+    EXPECT_EQ(TextOf(t, "Health"), "Health : 0");
+    EXPECT_EQ(TextOf(t, "Wave"), "Wave 0 - Remaining : 0");
+    EXPECT_FLOAT_EQ(t.Get<UIText>("Health")->color.r, 0.8f);
+
+    auto* health = t.Get<QuillomarHealthText>("Health");
+    auto* calm = t.Get<QuillomarHealthText>("Calm");
+    auto* ammo = t.Get<QuillomarAmmoText>("Ammo");
+    auto* wave = t.Get<QuillomarWaveText>("Wave");
+    auto* warmup = t.Get<QuillomarWarmupText>("Warmup");
+    health->healthGui = calm->healthGui = -20;  // 120 damage on 100 health
+    t.Get<QuillomarHungerText>("Hunger")->hungerGui = 12.5f;
+    t.Get<QuillomarThirstText>("Thirst")->thirstGui = 40;
+    ammo->ammoGui = 7;
+    ammo->ammoGui2 = 42;
+    wave->waveGui = 3;
+    wave->waveGui2 = 11;
+    warmup->warmupGui = 2.5f;
+    t.Step();
+    EXPECT_EQ(TextOf(t, "Health"), "Health : -20");
+    EXPECT_EQ(TextOf(t, "Calm"), "Health : 0");
+    EXPECT_EQ(TextOf(t, "Hunger"), "Hunger : 12.5");
+    EXPECT_EQ(TextOf(t, "Thirst"), "Thirst : 40");
+    EXPECT_EQ(TextOf(t, "Ammo"), "Ammo : 7 / 42");
+    EXPECT_EQ(TextOf(t, "Wave"), "Wave 3 - Remaining : 11");
+    EXPECT_FLOAT_EQ(t.Get<UIText>("Wave")->color.g, 0.5f);
+    EXPECT_EQ(TextOf(t, "Warmup"), "Warmup Time : 2") << "halves round to even";
+
+    ammo->showMags = false;  // a weapon without a magazine
+    warmup->warmupGui = 3.5f;
+    t.Step();
+    EXPECT_EQ(TextOf(t, "Ammo"), "Ammo : 42");
+    EXPECT_EQ(TextOf(t, "Warmup"), "Warmup Time : 4");
+
+    // An unchanged value leaves the text alone.
+    t.Get<UIText>("Thirst")->text = "edited";
+    t.Step();
+    EXPECT_EQ(TextOf(t, "Thirst"), "edited");
+
+    // The wave's own texts win over the countdown: complete over incoming.
+    warmup->waveBegins = true;
+    warmup->warmupGui = 9;
+    t.Step();
+    EXPECT_EQ(TextOf(t, "Warmup"), "INCOMING WAVE");
+    warmup->waveComplete = true;
+    warmup->warmupGui = 8;
+    t.Step();
+    EXPECT_EQ(TextOf(t, "Warmup"), "WAVE COMPLETE");
+}
+
+// The player on a floor with the HUD controller beside it.
+class Hud : public ::testing::Test {
+protected:
+    Hud()
+        : rig(R"(
+            { "name": "HudController", "components": [ { "type": "AudioSource", "playOnAwake": false },
+                { "type": "QuillomarHudCameraScript", "pauseMenu": "Pause", "Player": "PlayerRig/Player",
+                  "Playerforhelath": "PlayerRig/Player", "settingsPanel": "Pause/Settings" } ] },
+            { "name": "Pause", "active": false, "children": [ { "name": "Settings", "active": false } ] },
+            { "name": "Storm", "components": [ { "type": "AudioSource", "clip": "amb_storm", "loop": true } ] },
+            )") {}
+    void SetUp() override { ASSERT_EQ(rig.error, ""); }
+    QuillomarHudCameraScript& hud() { return *rig.t.Get<QuillomarHudCameraScript>("HudController"); }
+    PlayerRigFixture rig;
+};
+
+TEST_F(Hud, PauseFreezesTheGameAndItsSoundsUntilResumed) {
+    TestWorld& t = rig.t;
+    AudioSource* storm = t.Get<AudioSource>("Storm");
+    ASSERT_TRUE(storm->isPlaying());
+    hud().pauseFunction();
+    EXPECT_NE(t.Find("Pause"), nullptr);
+    EXPECT_EQ(Time::timeScale(), 0);
+    EXPECT_FALSE(storm->isPlaying());
+    const float soundAt = storm->time();
+    const Vector3 at = rig.player->transform().position();
+    const double gameTime = t.world.time.time;
+    t.Hold("Forward");
+    t.StepSeconds(1);
+    EXPECT_EQ(t.world.time.time, gameTime);
+    EXPECT_LT(Distance(rig.player->transform().position(), at), 1e-4f);
+    EXPECT_FLOAT_EQ(storm->time(), soundAt);
+
+    hud().resumeFunction();
+    EXPECT_EQ(t.Find("Pause"), nullptr);
+    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_TRUE(storm->isPlaying());
+    t.StepSeconds(0.5f);
+    EXPECT_GT(Distance(rig.player->transform().position(), at), 0.3f);
+    EXPECT_GT(storm->time(), soundAt);
+}
+
+TEST_F(Hud, ThePlayerDownToOneHealthFailsTheRunThreeSecondsLater) {
+    TestWorld& t = rig.t;
+    rig.hub().hitPoints = 1;  // the player's own death needs less than 1
+    t.StepSeconds(2.9f);
+    EXPECT_EQ(keys::GameOver.Get(), "");
+    EXPECT_EQ(t.world.GetSystem<SceneManager>().activeScene(), "");
+    t.StepSeconds(0.2f);
+    EXPECT_EQ(keys::GameOver.Get(), "Crash");
+    EXPECT_EQ(t.world.GetSystem<SceneManager>().activeScene(), "QuillomarGameOver");
+    EXPECT_NE(t.Find("Canvas/EscapeFailed"), nullptr);
+    EXPECT_EQ(t.Find("Canvas/Escape"), nullptr);
+}
+
+TEST_F(Hud, RestartMarksTheIntroSeenAndReloadsTheHotelAlsoFromThePause) {
+    TestWorld& t = rig.t;
+    hud().pauseFunction();
+    hud().restart();
+    EXPECT_EQ(keys::IntroShown.Get(), 1);
+    t.StepSeconds(1.9f);
+    SceneManager& scenes = t.world.GetSystem<SceneManager>();
+    EXPECT_EQ(scenes.lastError().find("QuillomarGamePlay"), std::string::npos);
+    t.StepSeconds(0.2f);
+    EXPECT_TRUE(scenes.activeScene() == "QuillomarGamePlay" || scenes.lastError().find("QuillomarGamePlay") != std::string::npos)
+        << scenes.activeScene() << " / " << scenes.lastError();
+}
+
+TEST(GameOverScene, ShowsThePanelOfTheResultAndLeadsToTheMenu) {
+    struct Case {
+        const char* result;
+        bool escaped, failed;
+    } cases[] = {{"LevelComplete", true, false}, {"Crash", false, true}, {"", false, false}};
+    for (const Case& c : cases) {
+        TestWorld t;
+        keys::GameOver.Set(c.result);
+        ASSERT_EQ(t.LoadScene("QuillomarGameOver"), "");
+        t.Step();
+        EXPECT_EQ(t.Find("Canvas/Escape") != nullptr, c.escaped) << c.result;
+        EXPECT_EQ(t.Find("Canvas/EscapeFailed") != nullptr, c.failed) << c.result;
+    }
+    TestWorld t;
+    keys::GameOver.Set("Crash");
+    ASSERT_EQ(t.LoadScene("QuillomarGameOver"), "");
+    t.Step();
+    t.Get<QuillomarGameOver>("GameOver")->MainMenuFun();
+    EXPECT_NE(t.Find("Canvas/Loading"), nullptr);
+    t.StepSeconds(2.1f);
+    EXPECT_EQ(t.world.GetSystem<SceneManager>().activeScene(), "QuillomarMain");
+}
+
+// --- settings ---
+
+TEST(Settings, ARowSavesItsValueWhichTheNextRunReadsAndApplies) {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::temp_directory_path() / ("quill-settings-" + std::to_string(getpid()) + ".sqlite");
+    fs::remove(file);
+    {
+        TestWorld t;
+        std::string error;
+        ASSERT_TRUE(OpenGameStore(t.world, file.string(), error)) << error;
+        ASSERT_EQ(t.Load(R"({ "objects": [
+          { "name": "Look", "components": [ { "type": "QuillomarSettingRow", "setting": "LookSensitivityY",
+              "slider": "Look/Slider", "valueText": "Look/Value" } ],
+            "children": [ { "name": "Slider", "components": [ { "type": "UISlider",
+                "onValueChanged": [ { "target": "Look", "component": "QuillomarSettingRow", "operation": "SetValue" } ] } ] },
+              { "name": "Value", "components": [ { "type": "UIText" } ] } ] },
+          { "name": "Invert", "components": [ { "type": "QuillomarSettingRow", "setting": "InvertY", "toggle": "Invert/Toggle" } ],
+            "children": [ { "name": "Toggle", "components": [ { "type": "UIToggle", "isOn": false,
+                "onValueChanged": [ { "target": "Invert", "component": "QuillomarSettingRow", "operation": "SetOn" } ] } ] } ] },
+          { "name": "Cap", "components": [ { "type": "QuillomarSettingRow", "setting": "FrameRateCap", "slider": "Cap/Slider",
+              "valueText": "Cap/Value" } ],
+            "children": [ { "name": "Slider", "components": [ { "type": "UISlider",
+                "onValueChanged": [ { "target": "Cap", "component": "QuillomarSettingRow", "operation": "SetValue" } ] } ] },
+              { "name": "Value", "components": [ { "type": "UIText" } ] } ] } ] })"),
+                  "");
+        t.Step();
+        auto* slider = t.Get<UISlider>("Look/Slider");
+        EXPECT_FLOAT_EQ(slider->value, 100) << "the default, shown when the panel opens";
+        EXPECT_EQ(TextOf(t, "Look/Value"), "100%");
+        EXPECT_EQ(keys::LookSensitivityY.Exists(), false) << "opening the panel changes nothing";
+        slider->SetValue(150);
+        t.Get<UIToggle>("Invert/Toggle")->SetIsOn(true);
+        t.Get<UISlider>("Cap/Slider")->SetValue(3);  // the last notch: no cap
+        EXPECT_EQ(TextOf(t, "Look/Value"), "150%");
+        EXPECT_EQ(TextOf(t, "Cap/Value"), "Uncapped");
+        FlushGameStore(t.world);
+    }
+    PlayerRigFixture rig;
+    ASSERT_EQ(rig.error, "");
+    std::string error;
+    ASSERT_TRUE(OpenGameStore(rig.t.world, file.string(), error)) << error;
+    EXPECT_EQ(SavedSetting(GameSetting::LookSensitivityY), 150);
+    EXPECT_EQ(SavedSetting(GameSetting::InvertY), 1);
+    EXPECT_EQ(SavedSetting(GameSetting::FrameRateCap), 0);
+    ApplySavedSettings(rig.t.world);
+    EXPECT_FLOAT_EQ(rig.look().settingScaleY, 1.5f);
+    EXPECT_FLOAT_EQ(rig.look().settingScaleX, 1.0f);
+    EXPECT_TRUE(rig.look().invertVerticalLook);
+    fs::remove(file);
+}
+
+TEST(Settings, OutOfRangeStoredValuesReadAtTheNearestEnd) {
+    TestWorld t;
+    keys::MasterVolume.Set(250);
+    keys::EffectsVolume.Set(50);
+    keys::FrameRateCap.Set(45);  // not one of the choices
+    EXPECT_EQ(SavedSetting(GameSetting::MasterVolume), 100);
+    EXPECT_FLOAT_EQ(SavedMasterVolume(), 0.5f);
+    EXPECT_EQ(SavedSetting(GameSetting::FrameRateCap), 60);
+    EXPECT_EQ(keys::MasterVolume.Get(), 250) << "the store keeps what it holds";
+}
+
+}  // namespace
+}  // namespace quill
