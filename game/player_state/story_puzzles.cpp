@@ -18,14 +18,6 @@ namespace quill {
 
 namespace {
 
-void Show(const Ref<GameObject>& obj, bool shown) {
-    if (GameObject* o = obj.get()) o->SetActive(shown);
-}
-
-GameObject* At(const std::vector<Ref<GameObject>>& list, int index) {
-    return index >= 0 && index < int(list.size()) ? list[size_t(index)].get() : nullptr;
-}
-
 bool Contains(const std::vector<int>& list, int value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -43,6 +35,10 @@ const Vector3 kLockerHandleTurned{0, 0, 100};
 const Vector3 kLockerDoorOpen{0, -100, 0};
 
 }  // namespace
+
+void StoryPuzzles::Show(const Ref<GameObject>& obj, bool shown) {
+    if (GameObject* o = obj.get()) o->SetActive(shown);
+}
 
 QuillomarFPSPlayer& StoryPuzzles::hub() { return static_cast<QuillomarFPSPlayer&>(*this); }
 

@@ -173,6 +173,13 @@ protected:
     void UpdateStory();
 
 private:
+    // Entry index of a list of scene references, or null past its end or for a missing one.
+    template <class T> static T* At(const std::vector<Ref<T>>& list, int index) {
+        return index >= 0 && index < int(list.size()) ? list[size_t(index)].get() : nullptr;
+    }
+    // Shows or hides an optional scene object.
+    static void Show(const Ref<GameObject>& obj, bool shown);
+
     QuillomarFPSPlayer& hub();
     void SetPrompt(const std::string& text);
     void OpenQuestion(int index);

@@ -11,14 +11,6 @@ namespace quill {
 
 namespace {
 
-template <class T> T* At(const std::vector<Ref<T>>& list, int index) {
-    return index >= 0 && index < int(list.size()) ? list[size_t(index)].get() : nullptr;
-}
-
-void Show(const Ref<GameObject>& obj, bool shown) {
-    if (GameObject* o = obj.get()) o->SetActive(shown);
-}
-
 void ShowText(UIText* text, bool shown) {
     if (text) text->gameObject().SetActive(shown);
 }
