@@ -4,8 +4,10 @@
 #include "engine/assets/registry.h"
 #include "game/ui/cutscene.h"
 #include "game/ui/ghost_hunt.h"
+#include "game/ui/help_text.h"
 #include "game/ui/hud_controller.h"
 #include "game/ui/hud_texts.h"
+#include "game/ui/level_load_fade.h"
 #include "game/ui/level_selection.h"
 #include "game/ui/main_menu.h"
 #include "game/ui/menu_focus.h"
@@ -39,6 +41,8 @@ void RegisterGameUi() {
     RegisterComponent<QuillomarMenuFocus>();
     RegisterComponent<QuillomarPanelSwitch>();
     RegisterComponent<QuillomarGhostHunt>();
+    RegisterComponent<QuillomarHelpText>();
+    RegisterComponent<QuillomarLevelLoadFade>();
 }
 
 }  // namespace quill

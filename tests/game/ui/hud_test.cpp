@@ -13,7 +13,9 @@
 #include "engine/ui/ui_graphics.h"
 #include "game/player_state/saved_progress.h"
 #include "game/ui/hud_controller.h"
+#include "game/ui/help_text.h"
 #include "game/ui/hud_texts.h"
+#include "game/ui/level_load_fade.h"
 #include "game/ui/settings.h"
 #include "tests/game/player_state/player_rig_fixture.h"
 
@@ -176,6 +178,58 @@ TEST(GameOverScene, ShowsThePanelOfTheResultAndLeadsToTheMenu) {
     EXPECT_NE(t.Find("Canvas/Loading"), nullptr);
     t.StepSeconds(2.1f);
     EXPECT_EQ(t.world.GetSystem<SceneManager>().activeScene(), "QuillomarMain");
+}
+
+TEST_F(Hud, TheControlHintFadesAfterTheFirstMoveAndF1ShowsAndHidesTheList) {
+    TestWorld& t = rig.t;
+    UIText* hint = t.Get<UIText>("PlayerRig/HUD/Help Text");
+    if (!hint) hint = t.Get<UIText>("HUD/Help Text");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text, "Press F1 for controls");
+    t.Hold("Forward");
+    t.StepSeconds(4);
+    EXPECT_FLOAT_EQ(hint->color.a, 1) << "the hint stays its first five seconds";
+    t.StepSeconds(1.5f);
+    EXPECT_LT(hint->color.a, 0.7f) << "fading";
+    t.StepSeconds(1);
+    EXPECT_FALSE(hint->enabled()) << "faded out; the list waits behind it";
+    t.Release("Forward");
+    t.Step();
+    t.Press("Help");
+    t.Step();
+    EXPECT_EQ(hint->text, QuillomarHelpText::kControls);
+    EXPECT_TRUE(hint->enabled());
+    EXPECT_FLOAT_EQ(hint->color.a, 1);
+    t.Step();
+    t.Press("Help");
+    t.Step();
+    EXPECT_FALSE(hint->enabled());
+}
+
+TEST(LevelLoadFade, FadesInAfterTheLoadSettlesAndFadesOutIntoAReload) {
+    TestWorld t;
+    ASSERT_EQ(t.Load(R"({ "objects": [
+      { "name": "Fader", "components": [ { "type": "QuillomarLevelLoadFade", "LevelLoadFadeobj": "Overlay",
+          "fadeImage": "Overlay" } ] },
+      { "name": "Overlay", "active": false, "components": [ { "type": "UIImage" } ] } ] })"),
+              "");
+    t.Step();
+    auto* fade = t.Get<QuillomarLevelLoadFade>("Fader");
+    fade->FadeAndLoadLevel(Color(0, 0, 0, 1), 1, true);
+    UIImage* image = t.Get<UIImage>("Overlay");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->gameObject().layer(), 14);
+    t.StepSeconds(0.7f);
+    EXPECT_FLOAT_EQ(image->color.a, 1) << "nothing moves in the first 0.8 s after the load";
+    t.StepSeconds(0.6f);
+    EXPECT_GT(image->color.a, 0.3f);
+    EXPECT_LT(image->color.a, 1);
+    t.StepSeconds(1);
+    EXPECT_EQ(t.Find("Overlay"), nullptr);
+
+    fade->FadeAndLoadLevel(Color(0.5f, 0, 0, 1), 0.5f, false);
+    t.StepSeconds(0.25f);
+    EXPECT_NEAR(image->color.a, 0.5f, 0.1f);
 }
 
 // --- settings ---
