@@ -166,6 +166,13 @@ void QuillomarMovePlayerAndCamera::CancelPlayerActions() {
     }
 }
 
+void QuillomarMovePlayerAndCamera::ShowPlayer(bool shown) {
+    SetActive(FPSWeaponsObj, shown);
+    SetActive(FPSPlayerObj, shown);
+    if (QuillomarPlayerCharacter* body = PlayerCharacterComponent.get()) SetActive(body->fpBodyObj, shown);
+    ToggleBodyRenderers();
+}
+
 void QuillomarMovePlayerAndCamera::ToggleBodyRenderers() {
     QuillomarPlayerCharacter* body = PlayerCharacterComponent.get();
     if (!body) return;
@@ -179,13 +186,9 @@ void QuillomarMovePlayerAndCamera::ReleaseMainCamera() {
     GameObject* cinema = CinemaCameraObj.get();
     GameObject* mainCam = MainCameraObj.get();
     if (!cinema || !mainCam) return;
-    QuillomarPlayerCharacter* body = PlayerCharacterComponent.get();
     if (!toggleState) {
         ToggleGuiDisplay();
-        SetActive(FPSWeaponsObj, false);
-        SetActive(FPSPlayerObj, false);
-        if (body) SetActive(body->fpBodyObj, false);
-        ToggleBodyRenderers();
+        ShowPlayer(false);
         if (CameraControlComponent) CameraControlComponent->setEnabled(false);
         if (MouseLookComponent) MouseLookComponent->setEnabled(false);
         mainCam->transform().setPositionAndRotation(cinema->transform().position(), cinema->transform().rotation());
@@ -198,10 +201,7 @@ void QuillomarMovePlayerAndCamera::ReleaseMainCamera() {
                                                          FPSCameraObj->transform().rotation());
         if (CameraControlComponent) CameraControlComponent->setEnabled(true);
         if (MouseLookComponent) MouseLookComponent->setEnabled(true);
-        SetActive(FPSWeaponsObj, true);
-        SetActive(FPSPlayerObj, true);
-        if (body) SetActive(body->fpBodyObj, true);
-        ToggleBodyRenderers();
+        ShowPlayer(true);
         CancelPlayerActions();
         ToggleGuiDisplay();
         toggleState = false;
@@ -215,14 +215,10 @@ void QuillomarMovePlayerAndCamera::ReleaseMainCameraAndMovePlayer() {
 }
 
 void QuillomarMovePlayerAndCamera::ToggleCinemaCamera() {
-    QuillomarPlayerCharacter* body = PlayerCharacterComponent.get();
     if (!toggleState) {
         ToggleGuiDisplay();
-        SetActive(FPSWeaponsObj, false);
-        SetActive(FPSPlayerObj, false);
         SetActive(FPSCameraObj, false);
-        if (body) SetActive(body->fpBodyObj, false);
-        ToggleBodyRenderers();
+        ShowPlayer(false);
         SetActive(CinemaCameraObj, true);
         toggleState = true;
     } else {
@@ -231,10 +227,7 @@ void QuillomarMovePlayerAndCamera::ToggleCinemaCamera() {
         if (CameraControlComponent) CameraControlComponent->movingTime = now;
         if (MouseLookComponent) MouseLookComponent->playerMovedTime = now;
         SetActive(FPSCameraObj, true);
-        SetActive(FPSWeaponsObj, true);
-        SetActive(FPSPlayerObj, true);
-        if (body) SetActive(body->fpBodyObj, true);
-        ToggleBodyRenderers();
+        ShowPlayer(true);
         CancelPlayerActions();
         ToggleGuiDisplay();
         toggleState = false;

@@ -59,6 +59,8 @@ public:
 
 private:
     void MoveToTarget();
+    // The player's objects and the first-person body come and go together; the full body's renderers flip.
+    void ShowPlayer(bool shown);
     void ToggleBodyRenderers();
 };
 
