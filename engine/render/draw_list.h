@@ -77,8 +77,6 @@ struct ViewLight {
     bool wantsShadow = false;
     float spotAngle = 30;        // degrees, full cone
     float shadowBias = 1, shadowStrength = 1;
-    std::shared_ptr<const TextureData> cookie;  // spot lights only; none: plain light
-    Vector3 right{1, 0, 0}, up{0, 1, 0};  // the light's axes across its beam
 };
 
 struct ShadowView {

@@ -129,8 +129,6 @@ bool GlRenderer::Init(bool gles, std::string& error) {
     glUniform1i((*surface_)["uRelief"], 1);
     glUniform1i((*surface_)["uShadow0"], 2);
     glUniform1i((*surface_)["uShadow1"], 3);
-    glUniform1i((*surface_)["uCookie"], 4);
-    glUniform1i((*surface_)["uCookieLight"], -1);
     glUseProgram(particle_->id);
     glUniform1i((*particle_)["uTexture"], 0);
     glUseProgram(overlay_->id);
@@ -339,22 +337,6 @@ const GlRenderer::Texture& GlRenderer::TextureFor(const std::shared_ptr<const Te
     if (!d.relief().empty()) upload(t->relief, GL_R8, GL_RED, d.relief().data());
     glBindTexture(GL_TEXTURE_2D, 0);
     return *(textures_[data.get()] = std::move(t));
-}
-
-// One spot light per view may be seen through a cookie: the first that has one.
-void GlRenderer::BindCookie(const DrawList& list) {
-    int light = -1;
-    for (size_t i = 0; i < list.lights.size() && light < 0; ++i)
-        if (list.lights[i].cookie) light = int(i);
-    glUseProgram(surface_->id);
-    glUniform1i((*surface_)["uCookieLight"], light);
-    if (light < 0) return;
-    const ViewLight& l = list.lights[size_t(light)];
-    const float scale = 1 / std::tan(Clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
-    glUniform4f((*surface_)["uCookieRight"], l.right.x, l.right.y, l.right.z, scale);
-    glUniform4f((*surface_)["uCookieUp"], l.up.x, l.up.y, l.up.z, 0);
-    glActiveTexture(GL_TEXTURE4);
-    glBindTexture(GL_TEXTURE_2D, TextureFor(l.cookie).albedo);
 }
 
 void GlRenderer::UploadFrame(const DrawList& list) {
@@ -569,7 +551,6 @@ void GlRenderer::DrawView(const DrawList& list) {
         glActiveTexture(GLenum(GL_TEXTURE2 + i));
         glBindTexture(GL_TEXTURE_2D, shadowTex_[i]);
     }
-    BindCookie(list);
     glActiveTexture(GL_TEXTURE0);
     DrawSurfaces(list.opaque, list, false);
     DrawSurfaces(list.decals, list, true);

@@ -67,7 +67,6 @@ private:
     const Mesh& MeshFor(const std::shared_ptr<const MeshData>& mesh);
     const Texture& TextureFor(const std::shared_ptr<const TextureData>& texture);
     void UploadFrame(const DrawList& list);
-    void BindCookie(const DrawList& list);
     void UploadInstances(const DrawList& list);
     void RenderShadows(const DrawList& list);
     void DrawSurfaces(const std::vector<DrawBatch>& batches, const DrawList& list, bool decals);

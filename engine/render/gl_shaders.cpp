@@ -94,23 +94,11 @@ uniform sampler2D uAlbedo;
 uniform sampler2D uRelief;
 uniform sampler2DShadow uShadow0;
 uniform sampler2DShadow uShadow1;
-uniform sampler2D uCookie;
-uniform int uCookieLight;    // the light seen through uCookie, -1 none
-uniform vec4 uCookieRight;   // the light's right axis; w: 1 / tan(half its cone)
-uniform vec4 uCookieUp;
 uniform uint uLightMask;
 uniform int uFlags;
 uniform float uSmoothness;
 uniform float uBump;
 layout(location = 0) out vec4 fragColor;
-
-// A spot light's cookie spans its cone.
-vec3 Cookie(int i, vec3 p) {
-  vec3 d = p - uLightPos[i].xyz;
-  float z = max(dot(d, uLightDir[i].xyz), 1e-3);
-  vec2 uv = 0.5 + 0.5 * vec2(dot(d, uCookieRight.xyz), dot(d, uCookieUp.xyz)) * uCookieRight.w / z;
-  return ToLinear(texture(uCookie, uv).rgb);
-}
 
 float ShadowTap(int s, vec3 p) { return s == 0 ? texture(uShadow0, p) : texture(uShadow1, p); }
 
@@ -174,7 +162,6 @@ void main() {
       float shadow = 1.0;
       if (lc.w > -0.5 && (uFlags & 32) != 0) shadow = Shadow(int(lc.w + 0.5), geometric, L, dist);
       vec3 c = lc.rgb * att * shadow;
-      if (i == uCookieLight) c *= Cookie(i, vWorldPos);
       diffuse += c * ndl;
       vec3 h = normalize(L + V);
       specular += c * (pow(max(dot(n, h), 0.0), exponent) * uSmoothness * ndl);

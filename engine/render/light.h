@@ -25,8 +25,8 @@ public:
     bool shadows = false;            // casts shadows (directional and spot lights)
     float shadowStrength = 1;        // 0 no darkening .. 1 full shadow
     float shadowBias = 1;            // shadow-map texels of depth slack against acne, 0..10
-    // A pattern a spot light is seen through (caustics under water, a window's bars), spread
-    // across its cone; other lights ignore it.
+    // A pattern a spot light is meant to be seen through (caustics under water). Held and
+    // animated, not yet drawn: the shader path for it stalled the software renderer.
     Asset<TextureData> cookie;
 
     static void Describe(Fields<Light>& f) {
