@@ -285,6 +285,10 @@ void QuillomarCharacterDamage::Update() {
     GameObject* player = brain ? brain->playerObj.get() : nullptr;
     const QuillomarFPSRigidBodyWalker* walker = brain ? brain->FPSWalker.get() : nullptr;
     if (player && player->activeInHierarchy() && walker && walker->capsule) IgnoreOwnColliders(*walker->capsule);
+    // The parts overlap at the joints; loose, they must not push each other apart.
+    if (brain)
+        for (const Ref<Collider>& c : brain->colliders)
+            if (Collider* part = c.get()) IgnoreOwnColliders(*part);
     for (const Ref<Rigidbody>& body : bodies)
         if (Rigidbody* part = body.get()) {
             part->isKinematic = false;

@@ -89,7 +89,7 @@ private:
     void IgnoreOwnColliders(Collider& other);
 };
 
-// The player's bullet time for duration seconds, when the player's hub offers it.
+// The player's bullet time for duration seconds.
 void StartBulletTime(QuillomarAI* brain, float duration);
 
 // Poses dst like src, bone by like-named bone.

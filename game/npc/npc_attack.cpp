@@ -13,6 +13,7 @@
 #include "game/npc/location_damage.h"
 #include "game/player/camera_control.h"
 #include "game/player/lean_collider_damage.h"
+#include "game/player/lean_collider_damage.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player_state/fps_player.h"
 #include "game/weapons/damage_receivers.h"
@@ -175,6 +176,7 @@ void QuillomarNPCAttack::HitCollider(const RaycastHit& hit) {
         case 0: DamageByLayer(struck, damageAmt, targetDir, me.position(), &me); break;
         case 11:
             if (auto* player = struck.GetComponent<QuillomarFPSPlayer>()) player->ApplyDamage(damageAmt, &me, isMeleeAttack);
+            if (auto* lean = struck.GetComponent<QuillomarLeanColliderDamage>()) lean->ApplyDamage(damageAmt);
             break;
         case 20:  // the player's lean capsule passes the hit on
             if (auto* lean = struck.GetComponent<QuillomarLeanColliderDamage>()) lean->ApplyDamage(damageAmt);

@@ -16,16 +16,6 @@
 namespace quill::testing_npc {
 namespace {
 
-// A character of a content template standing at feet, its brain tuned by ai.
-std::string Character(const std::string& templ, const std::string& name, const Vector3& feet,
-                      const Json& ai = Json::object(), const Json& damage = Json::object()) {
-    Json node = {{"template", templ}, {"name", name}, {"transform", {{"position", {feet.x, feet.y, feet.z}}}}};
-    Json fields = {{"QuillomarAI", ai}};
-    if (!damage.empty()) fields["QuillomarCharacterDamage"] = damage;
-    node["overrides"] = {{"", fields}};
-    return node.dump() + ",";
-}
-
 class CharacterDamageTest : public NpcTest {
 protected:
     QuillomarCharacterDamage& Health(const std::string& name) {
@@ -101,11 +91,13 @@ TEST_F(CharacterDamageTest, OnlyEnemiesAndThePlayerProvokeAndBlastsNever) {
     Build(Character("NpcHostileSoldier", "Target", {0, 0, 5}, {{"standWatch", true}}) +
           Character("NpcHostileSoldier", "Comrade", {4, 0, 5}, {{"standWatch", true}}) +
           Character("NpcRaider", "Raider", {-4, 0, 5}, {{"standWatch", true}}) +
-          Character("NpcAllySoldier", "Ally", {8, 0, 5}, {{"standWatch", true}, {"ignoreFriendlyFire", true}}));
+          Character("NpcAllySoldier", "Ally", {8, 0, 5}, {{"standWatch", true}, {"ignoreFriendlyFire", true}}) +
+          Character("NpcAllySoldier", "Buddy", {12, 0, 5}, {{"standWatch", true}}));
     t.StepSeconds(0.3f);
     struct Case { const char* victim; const char* attacker; bool explosion; bool provoked; };
     for (const Case& c : {Case{"Target", "Comrade", false, false}, Case{"Target", "Raider", true, false},
                           Case{"Target", "Raider", false, true}, Case{"Ally", "Player", false, false},
+                          Case{"Buddy", "Player", false, true},
                           Case{"Ally", "Raider", false, true}}) {
         SCOPED_TRACE(std::string(c.victim) + " hit by " + c.attacker);
         QuillomarCharacterDamage& health = Health(c.victim);
@@ -134,6 +126,8 @@ TEST_F(CharacterDamageTest, ABackstabWithABladeKillsButOnlyFromBehind) {
     Shoot("Back/Model/Hips/Spine/Chest", 10);
     EXPECT_FLOAT_EQ(Health("Front").hitPoints, 90);
     EXPECT_FLOAT_EQ(Health("Back").hitPoints, 100 - 320) << "32 x 10 on 100 is a kill";
+    EXPECT_TRUE(player->GetComponent<QuillomarFPSPlayer>()->IsRoutineRunning("ActivateBulletTime"))
+        << "a backstab starts bullet time";
     EXPECT_EQ(registry->Npcs.size(), 1u);
     t.Step();
     EXPECT_TRUE(t.Get<QuillomarFPSPlayer>("Player")->bulletTimeActive) << "a backstab slows time";

@@ -36,6 +36,19 @@ inline std::string Npc(const std::string& name, const Vector3& feet, const std::
         { "type": "QuillomarAI")" + (ai.empty() ? "" : ", " + ai) + R"( } ] })";
 }
 
+// A character of a content template standing at feet and turned by yaw degrees; ai and
+// damage override its brain's and its damage's fields. Ends with a comma.
+inline std::string Character(const std::string& templ, const std::string& name, const Vector3& feet,
+                             const Json& ai = Json::object(), const Json& damage = Json::object(), float yaw = 0) {
+    Json node = {{"template", templ},
+                 {"name", name},
+                 {"transform", {{"position", {feet.x, feet.y, feet.z}}, {"rotation", {0, yaw, 0}}}}};
+    Json fields = {{"QuillomarAI", ai}};
+    if (!damage.empty()) fields["QuillomarCharacterDamage"] = damage;
+    node["overrides"] = {{"", fields}};
+    return node.dump() + ",";
+}
+
 // A waypoint group whose children stand at points, in order.
 inline std::string Group(const std::string& name, const std::vector<Vector3>& points) {
     std::string children;

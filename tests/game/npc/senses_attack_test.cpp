@@ -13,15 +13,6 @@
 namespace quill::testing_npc {
 namespace {
 
-std::string Character(const std::string& templ, const std::string& name, const Vector3& feet, const Json& ai = {},
-                      float yaw = 0) {
-    Json node = {{"template", templ},
-                 {"name", name},
-                 {"transform", {{"position", {feet.x, feet.y, feet.z}}, {"rotation", {0, yaw, 0}}}}};
-    if (!ai.is_null()) node["overrides"] = {{"", {{"QuillomarAI", ai}}}};
-    return node.dump() + ",";
-}
-
 std::string Block(const std::string& name, const Vector3& centre, const Vector3& size) {
     return R"({ "name": ")" + name + R"(", "static": true, "transform": { "position": )" + Vec(centre) +
            R"( }, "components": [ { "type": "BoxCollider", "size": )" + Vec(size) + " } ] },";
@@ -82,7 +73,7 @@ TEST_F(SensesTest, AShotIsHeardByEnemiesUnlessSilenced) {
     // Each faces away from the player, so only hearing can tell them.
     Build(Character("NpcHostileSoldier", "Enemy", {-8, 0, 15}, {{"standWatch", true}}) +
               Character("NpcHostileSoldier", "Deaf", {8, 0, 15}, {{"standWatch", true}, {"listenRange", 10}}) +
-              Character("NpcAllySoldier", "Ally", {20, 0, -20}, {{"standWatch", true}}, 180),
+              Character("NpcAllySoldier", "Ally", {20, 0, -20}, {{"standWatch", true}}, {}, 180),
           {0, 0, 0});
     SettleIn();
     for (const bool silent : {true, false}) {
@@ -119,7 +110,7 @@ TEST_F(SensesTest, AHeardShotSendsItSearchingUntilItGivesUp) {
 }
 
 TEST_F(SensesTest, ASoldierChasesShootsAndLosesAPlayerWhoHides) {
-    Build(Character("NpcHostileSoldier", "Soldier", {0, 0, 25}, {{"standWatch", true}}, 180), {0, 0, 0});
+    Build(Character("NpcHostileSoldier", "Soldier", {0, 0, 25}, {{"standWatch", true}}, {}, 180), {0, 0, 0});
     QuillomarAI& ai = Ai("Soldier");
     const int shotsBefore = Played("shot_rifle");
     ASSERT_TRUE(StepUntil([&] { return ai.targetVisible; }, 3));
@@ -132,20 +123,23 @@ TEST_F(SensesTest, ASoldierChasesShootsAndLosesAPlayerWhoHides) {
     player->SetActive(false);  // hidden away, as in a chest
     ASSERT_TRUE(StepUntil([&] { return !ai.target; }, 1));
     const float health = Hub().hitPoints;
-    t.StepSeconds(2);
+    for (int pass = 0; pass < 8; ++pass) {
+        t.StepSeconds(0.25f);
+        EXPECT_FALSE(ai.target) << "not found again while hidden";
+    }
     EXPECT_FLOAT_EQ(Hub().hitPoints, health);
 }
 
 TEST_F(SensesTest, TheKillerStrikesThePlayerUpClose) {
-    Build(Character("NpcKiller", "Killer", {0, 0, 8}, {{"standWatch", true}}, 180), {0, 0, 0});
+    Build(Character("NpcKiller", "Killer", {0, 0, 8}, {{"standWatch", true}}, {}, 180), {0, 0, 0});
     ASSERT_TRUE(StepUntil([&] { return Hub().hitPoints < 100; }, 8));
     EXPECT_LT(Distance(Where("Killer"), {0, 0, 0}), Ai("Killer").shootRange + 0.5f) << "a blow, not a shot";
     EXPECT_GT(Played("melee_swing"), 0);
 }
 
 TEST_F(SensesTest, EnemyFactionsShootEachOtherDead) {
-    Build(Character("NpcHostileSoldier", "Soldier", {-5, 0, 20}, {{"standWatch", true}}, 90) +
-              Character("NpcRaider", "Raider", {5, 0, 20}, {{"standWatch", true}}, -90),
+    Build(Character("NpcHostileSoldier", "Soldier", {-5, 0, 20}, {{"standWatch", true}}, {}, 90) +
+              Character("NpcRaider", "Raider", {5, 0, 20}, {{"standWatch", true}}, {}, -90),
           {0, 0, -25});
     std::vector<std::string> died;
     registry->AddDeathListener([&](QuillomarAI& npc) { died.push_back(npc.gameObject().name); });
@@ -153,6 +147,9 @@ TEST_F(SensesTest, EnemyFactionsShootEachOtherDead) {
     EXPECT_EQ(registry->Npcs.size(), 1u);
     const std::string survivor = died[0] == "Soldier" ? "Raider" : "Soldier";
     EXPECT_LT(t.Get<QuillomarCharacterDamage>(survivor)->hitPoints, 100) << "it was shot at too";
+    QuillomarAI& winner = Ai(survivor);
+    EXPECT_TRUE(StepUntil([&] { return !winner.TargetAIComponent && !winner.targetVisible; }, 1.5f))
+        << "a dead target ends the fight";
     EXPECT_FLOAT_EQ(Hub().hitPoints, 100);
 }
 
