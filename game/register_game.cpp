@@ -10,6 +10,7 @@
 #include "game/player/player_summary.h"
 #include "game/player/register_player.h"
 #include "game/player_state/register_player_state.h"
+#include "game/player_state/story_summary.h"
 #include "game/ui/register_ui.h"
 #include "game/weapons/register_weapons.h"
 #include "game/world/register_world.h"
@@ -31,6 +32,7 @@ void RegisterGame() {
     DeclareExecutionOrder();
     AddSummaryProvider(WritePlayerSummary);
     AddSummaryProvider(WriteNpcSummary);
+    AddSummaryProvider(WriteStorySummary);
 }
 
 }  // namespace quill

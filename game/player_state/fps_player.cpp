@@ -12,6 +12,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/particles.h"
+#include "engine/ui/ui_controls.h"
 #include "engine/ui/ui_graphics.h"
 #include "game/npc/ai.h"
 #include "game/npc/npc_registry.h"
@@ -124,13 +125,14 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      .operation("GameOver", &P::GameOver)
      .operation("OpenButtonfn", &P::OpenButtonfn)
      .operation("UpdateHitTime", &P::UpdateHitTime);
+    DescribeStory(f);
 }
 
 
 // --- start-up ---------------------------------------------------------------------------
 
 void QuillomarFPSPlayer::Start() {
-    // Story state restore of the use action and the story puzzles goes first, once they exist.
+    RestoreStory();
     if (removeTemplateRoot) RemoveTemplateRoot();
     FindReferences();
     SetUpPainImage();
@@ -170,7 +172,7 @@ void QuillomarFPSPlayer::Start() {
 
     SetUpHealthDisplays();
 
-    // The found-item restore of the story puzzles goes here.
+    RestoreFoundItems();
 }
 
 void QuillomarFPSPlayer::RemoveTemplateRoot() {
@@ -232,9 +234,9 @@ void QuillomarFPSPlayer::SetUpHealthDisplays() {
 // --- every frame ------------------------------------------------------------------------
 
 void QuillomarFPSPlayer::Update() {
-    // 1. The quiz countdown of the story puzzles goes here.
-    // 2. The hide button shows only while a chest is in reach; the game-complete text of the
-    // story puzzles goes here too.
+    // 1. The quiz countdown; 2. the hide button shows only while a chest is in reach, and
+    // the game-complete text is kept.
+    UpdateStory();
     hideButtonShown_ = false;
 
     // 3. The bar is scaled to 100 points, not to the maximum: above 100 it is simply full.

@@ -17,6 +17,7 @@
 #include "engine/core/routine.h"
 #include "engine/core/world.h"
 #include "engine/math/math.h"
+#include "game/player_state/story_puzzles.h"
 
 namespace quill {
 
@@ -51,7 +52,8 @@ class UIText;
 // may be empty), [2] isMeleeAttack (bool).
 using DamageArray = std::vector<std::any>;
 
-class QuillomarFPSPlayer : public Component {
+// The story it carries is StoryPuzzles (story_puzzles.h).
+class QuillomarFPSPlayer : public Component, public StoryPuzzles {
 public:
     // --- health ---
     float hitPoints = 100;         // current health, may fall below 0

@@ -16,7 +16,9 @@ namespace quill {
 // --- the hub's side -----------------------------------------------------------------------
 
 void QuillomarFPSPlayer::SetPrompt(const std::string& text) {
-    if (UIText* line = InfoText.get()) line->text = text;
+    // Once the last rope is untied the line keeps the game-complete message: the reach ray's
+    // prompts later in the frame would otherwise overwrite it.
+    if (UIText* line = InfoText.get()) line->text = RopPickup1 ? kGameCompleted : text;
 }
 
 void QuillomarFPSPlayer::ShowOpenButton(bool shown) {
