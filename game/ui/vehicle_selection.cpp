@@ -99,7 +99,7 @@ void QuillomarVehicleSelection::ShowOnly(int index) {
     for (size_t i = 0; i < vehicleList.size(); ++i) {
         Show(vehicleList[i], int(i) == index);
         if (i < Car_Specs.size())
-            if (UIText* spec = Car_Specs[i].get()) spec->gameObject().SetActive(int(i) == index);
+            if (UIText* card = Car_Specs[i].get()) card->gameObject().SetActive(int(i) == index);
     }
 }
 
