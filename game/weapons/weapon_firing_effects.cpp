@@ -169,7 +169,8 @@ Routine QuillomarWeaponBehavior::SpawnShell() {
     spent->transform().setLocalScale(scale);
     // 4. The casing rides with the weapon's frame until it lets go.
     Rigidbody* body = spent->GetComponent<Rigidbody>();
-    if (QuillomarShellEjection* ejection = spent->GetComponent<QuillomarShellEjection>()) {
+    QuillomarShellEjection* ejection = spent->GetComponent<QuillomarShellEjection>();
+    if (ejection) {
         ejection->StopAllRoutines();
         ejection->playerObj = playerObj;
         ejection->dzAiming = dzAiming;
@@ -181,7 +182,6 @@ Routine QuillomarWeaponBehavior::SpawnShell() {
         ejection->RBPoolIndex = shellRBPoolIndex;
     }
     spent->SetActive(false);
-    spent->transform().SetParent(nullptr);
     spent->transform().SetParent(shellEjectPosition ? shellEjectPosition->parent() : nullptr);
     spent->SetActive(true);
     // 5. Thrown out to the side, up and a little forward.
@@ -198,7 +198,7 @@ Routine QuillomarWeaponBehavior::SpawnShell() {
         body->AddForce(impulse * shellForce, ForceMode::Impulse);
     }
     // 6.
-    if (QuillomarShellEjection* ejection = spent->GetComponent<QuillomarShellEjection>()) ejection->InitializeShell();
+    if (ejection) ejection->InitializeShell();
 }
 
 Routine QuillomarWeaponBehavior::EmitTracers(Vector3 tracerDirection) {
