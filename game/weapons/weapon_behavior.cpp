@@ -447,7 +447,11 @@ void QuillomarWeaponBehavior::RaiseOrLower() {
         CancelWeaponPull(false);
         hideAnimState = true;
         if (weapons) weapons->pullGrenadeState = weapons->grenadeThrownState = weapons->offhandThrowActive = false;
-        if (walker.climbing && walker.lowerGunForClimb) {
+        // On a ladder and under water the gun goes down out of the way and cannot shoot;
+        // carrying something or an empty grenade hand leaves it up.
+        const bool climbing = walker.climbing && walker.lowerGunForClimb;
+        const bool underwater = walker.holdingBreath && walker.lowerGunForSwim;
+        if (climbing || underwater) {
             if (sights) sights->climbMove = IsMelee() ? -1.4f : -0.4f;
             lower();
         } else {
