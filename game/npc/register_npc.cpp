@@ -5,6 +5,8 @@
 #include "game/npc/ai.h"
 #include "game/npc/character_damage.h"
 #include "game/npc/location_damage.h"
+#include "game/npc/monster_trigger.h"
+#include "game/npc/move_trigger.h"
 #include "game/npc/npc_attack.h"
 #include "game/npc/npc_registry.h"
 #include "game/npc/waypoint_group.h"
@@ -19,6 +21,9 @@ void RegisterNpc() {
     RegisterComponent<QuillomarLocationDamage>();
     RegisterComponent<QuillomarRemoveBody>();
     RegisterComponent<QuillomarNPCAttack>();
+    RegisterComponent<QuillomarMonsterTrigger>();
+    RegisterComponent<QuillomarMonsterItemTrap>();
+    RegisterComponent<QuillomarMoveTrigger>();
 }
 
 }  // namespace quill
