@@ -79,6 +79,8 @@ struct SpawnerCase {
     int madeAfter;   // 3 s after two of them are killed
 };
 
+void PrintTo(const SpawnerCase& c, std::ostream* os) { *os << c.what; }
+
 class SpawnerLimitsTest : public WavesTest, public ::testing::WithParamInterface<SpawnerCase> {};
 
 // Every 2 s a character while fewer than 3 live: made at 0, 2 and 4 s; two killed at 7 s
@@ -235,6 +237,8 @@ struct HeldCase {
     Json waves;
     const char* logged;
 };
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.what; }
 
 class HeldWavesTest : public WavesTest, public ::testing::WithParamInterface<HeldCase> {};
 
