@@ -6,6 +6,8 @@
 #include "game/npc/arena_entry.h"
 #include "game/npc/character_damage.h"
 #include "game/npc/location_damage.h"
+#include "game/npc/monster_trigger.h"
+#include "game/npc/move_trigger.h"
 #include "game/npc/npc_attack.h"
 #include "game/npc/npc_registry.h"
 #include "game/npc/npc_spawner.h"
@@ -25,6 +27,9 @@ void RegisterNpc() {
     RegisterComponent<QuillomarNPCSpawner>();
     RegisterComponent<QuillomarWaveManager>();
     RegisterComponent<QuillomarArenaEntry>();
+    RegisterComponent<QuillomarMonsterTrigger>();
+    RegisterComponent<QuillomarMonsterItemTrap>();
+    RegisterComponent<QuillomarMoveTrigger>();
 }
 
 }  // namespace quill
