@@ -32,7 +32,7 @@ std::vector<std::string> expected_clips() {
     for (const char* s : {"wood", "stone", "metal", "dirt", "water"}) names.push_back(std::string("land_") + s);
     for (const char* n : {"shot_pistol", "shot_rifle", "shot_shotgun", "shot_smg", "shot_sniper", "bow_release",
                           "dry_fire", "reload_mag_out", "reload_mag_in", "reload_shell", "reload_bolt", "weapon_raise",
-                          "weapon_holster", "sights_up", "sights_down", "melee_swing", "melee_hit", "grenade_pin",
+                          "weapon_holster", "flashlight_click", "sights_up", "sights_down", "melee_swing", "melee_hit", "grenade_pin",
                           "bullet_time_enter", "bullet_time_exit"})
         names.push_back(n);
     for (const char* s : {"wood", "metal", "stone", "dirt", "flesh", "glass", "water", "sand", "grass", "gravel"})
@@ -46,7 +46,7 @@ std::vector<std::string> expected_clips() {
                           "ghost_whisper_3", "ghost_wail", "door_creak_open", "door_creak_close", "door_locked",
                           "door_unlock", "chest_open", "pickup_item", "pickup_ammo", "pickup_health", "eat", "drink",
                           "glass_break", "wood_break", "water_splash", "bubbles", "elevator_hum", "puzzle_solved",
-                          "clock_tick", "ui_click", "ui_hover", "ui_buy", "ui_denied", "hit_marker", "quiz_tick",
+                          "clock_tick", "ui_click", "ui_hover", "ui_buy", "ui_denied", "ui_beep", "ui_invulnerable", "ui_give_all", "hit_marker", "quiz_tick",
                           "amb_hotel", "amb_storm", "amb_tension", "amb_underwater", "pottery_break", "mine_beep",
                           "crush_squish", "fire_crackle"})
         names.push_back(n);
