@@ -79,6 +79,8 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      ("HungerUIText", &P::HungerUIText)("ThirstText", &P::ThirstText)("ThirstText2", &P::ThirstText2)
      ("ThirstUIText", &P::ThirstUIText)("healthbar", &P::healthbar)("painFadeObj", &P::painFadeObj)
      ("painFadeComponent", &P::painFadeComponent)("painFadeImage", &P::painFadeImage)("canvasObj", &P::canvasObj)("ammoUiObj", &P::ammoUiObj)
+     ("waveUiObj", &P::waveUiObj)("waveUiObjShadow", &P::waveUiObjShadow)("warmupUiObj", &P::warmupUiObj)
+     ("warmupUiObjShadow", &P::warmupUiObjShadow)
      ("restarting", &P::restarting)("initialFixedTime", &P::initialFixedTime)
      ("removeTemplateRoot", &P::removeTemplateRoot)
      ("allowBulletTime", &P::allowBulletTime)("bulletTimeSpeed", &P::bulletTimeSpeed).range(0, 1)

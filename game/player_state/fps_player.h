@@ -129,6 +129,10 @@ public:
     Ref<UIImage> painFadeImage;
     Ref<GameObject> canvasObj;
     Ref<GameObject> ammoUiObj;   // carries the ammunition text the weapon in hand feeds
+    Ref<GameObject> waveUiObj;   // the wave texts and their shadows, fed by a wave manager
+    Ref<GameObject> waveUiObjShadow;
+    Ref<GameObject> warmupUiObj;
+    Ref<GameObject> warmupUiObjShadow;
 
     // --- restart ---
     bool restarting = false;          // set by RestartMap; movement and input stop
