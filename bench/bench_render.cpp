@@ -205,7 +205,7 @@ BENCHMARK(BM_RenderTestRoom)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_RenderUnderwater(benchmark::State& state) {
     Log::SetQuiet(true);
     World world(3);
-    world.contentDir = ContentDir();
+    world.contentDir = BenchContentDir();
     const bool cookie = state.range(0) != 0;
     const std::string wall = R"("mesh": "primitive:box", "material": {"texture": "brick", "worldMapping": true, "color": [0.4, 0.4, 0.37]})";
     std::string json = R"({"settings": {"render": {"fog": true, "fogMode": "linear", "fogStartDistance": 0, "fogEndDistance": 9,
