@@ -36,6 +36,7 @@ TEST(WaveSurvival, WavesInTheCourtyardComeEndAndLeaveNothingBehind) {
     t.StepSeconds(0.5f);
     const Vector3 at = player->transform().position();
     EXPECT_GT(at.z, 11.0f) << "out of the back door, in the courtyard";
+    EXPECT_NEAR(at.y, 1, 0.1f) << "on the flagstones";
     auto* waves = t.Get<QuillomarWaveManager>("Wave Survival NPCs/Wave Manager");
     ASSERT_TRUE(waves);
     ASSERT_EQ(waves->waves.size(), 10u);
