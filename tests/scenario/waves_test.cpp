@@ -22,6 +22,8 @@ TEST(WaveSurvival, WavesInTheCourtyardComeEndAndLeaveNothingBehind) {
         if (root->name == "Wave Survival NPCs") group = root;
     ASSERT_TRUE(group);
     EXPECT_FALSE(group->activeSelf()) << "asleep until the menu's mode wakes it";
+    // The menu wakes it at its start, while the intro still hides the player.
+    group->SetActive(true);
     // Skip the intro and play, as a player does.
     t.StepSeconds(0.5f);
     t.Press("Submit");
@@ -31,9 +33,6 @@ TEST(WaveSurvival, WavesInTheCourtyardComeEndAndLeaveNothingBehind) {
     GameObject* player = t.Find("Player");
     ASSERT_TRUE(player && player->activeInHierarchy());
     player->GetComponent<QuillomarFPSPlayer>()->invulnerable = true;
-
-    group->SetActive(true);
-    t.StepSeconds(0.5f);
     const Vector3 at = player->transform().position();
     EXPECT_GT(at.z, 11.0f) << "out of the back door, in the courtyard";
     EXPECT_NEAR(at.y, 1, 0.1f) << "on the flagstones";
