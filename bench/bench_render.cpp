@@ -203,6 +203,41 @@ void BM_RenderTestRoom(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderTestRoom)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Under water in a flooded cellar 10 x 10 m: fog, the surface seen from below, and the
+// caustics light over the floor and walls. Arg 0 draws the light plain, 1 through its
+// animated cookie: the difference is what the caustics cost on this machine's GL.
+void BM_RenderUnderwater(benchmark::State& state) {
+    Log::SetQuiet(true);
+    World world(3);
+    world.contentDir = ContentDir();
+    const bool cookie = state.range(0) != 0;
+    const std::string wall = R"("mesh": "primitive:box", "material": {"texture": "brick", "worldMapping": true, "color": [0.4, 0.4, 0.37]})";
+    std::string json = R"({"settings": {"render": {"fog": true, "fogMode": "linear", "fogStartDistance": 0, "fogEndDistance": 9,
+        "fogColor": [0.04, 0.1, 0.09], "ambientLight": [0.05, 0.11, 0.1]}},
+        "objects": [
+        {"name": "Cam", "tag": "MainCamera", "transform": {"position": [0, 1.2, -3.5], "rotation": [20, 10, 0]},
+         "components": [{"type": "Camera", "farClipPlane": 60}]},
+        {"name": "Floor", "transform": {"position": [0, -0.1, 0], "scale": [10, 0.2, 10]}, "components": [{"type": "MeshRenderer", )" + wall + R"(}]},
+        {"name": "North", "transform": {"position": [0, 1.3, 5.25], "scale": [10, 2.6, 0.5]}, "components": [{"type": "MeshRenderer", )" + wall + R"(}]},
+        {"name": "East", "transform": {"position": [5.25, 1.3, 0], "scale": [0.5, 2.6, 10]}, "components": [{"type": "MeshRenderer", )" + wall + R"(}]},
+        {"name": "West", "transform": {"position": [-5.25, 1.3, 0], "scale": [0.5, 2.6, 10]}, "components": [{"type": "MeshRenderer", )" + wall + R"(}]},
+        {"name": "Underside", "transform": {"position": [0, 2.3, 0], "scale": [10, 0.01, 10]}, "components": [{"type": "MeshRenderer",
+          "mesh": "primitive:box", "castShadows": false, "material": {"texture": "water", "transparent": true, "unlit": true,
+          "worldMapping": true, "tiling": [0.4, 0.4], "color": [0.35, 0.5, 0.48, 0.75]}}]},
+        {"name": "Lamp", "transform": {"position": [3, 4, -3]}, "components": [{"type": "Light", "range": 14, "intensity": 1.4}]},
+        {"name": "Caustics", "transform": {"position": [0, 2.3, 0], "rotation": [90, 0, 0]}, "components": [{"type": "Light",
+          "lightType": "spot", "color": [0.5, 0.85, 0.78], "intensity": 3.5, "range": 14, "spotAngle": 150)" +
+                       (cookie ? R"(, "cookie": "caustics_0")" : "") + R"(}]}]})";
+    std::string error;
+    if (!SceneLoader::LoadSceneText(world, json, "underwater bench scene", error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    world.Step(1.0f / 60);
+    RenderFrame(state, world, true);
+}
+BENCHMARK(BM_RenderUnderwater)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace quill
 

@@ -155,8 +155,15 @@ void QuillomarWeaponBehavior::Describe(Fields<QuillomarWeaponBehavior>& f) {
      ("PlayerModelAnim", &W::PlayerModelAnim)("tpPistolAnim", &W::tpPistolAnim)("tpShotgunAnim", &W::tpShotgunAnim)
      ("tpBowAnim", &W::tpBowAnim)("thirdPersonSmokePos", &W::thirdPersonSmokePos)
      ("shellEjectPositionTP", &W::shellEjectPositionTP)("TPmuzzleRenderer", &W::TPmuzzleRenderer)
-     ("shadeWeapon", &W::shadeWeapon)("pointRange1Cam", &W::pointRange1Cam).above(0)
-     ("pointRange2Cam", &W::pointRange2Cam).above(0);
+     ("pointRange1Cam", &W::pointRange1Cam).above(0)("pointRange2Cam", &W::pointRange2Cam).above(0);
+    f("shadeWeapon", &W::shadeWeapon)("manualShadingMode", &W::manualShadingMode)("shaded", &W::shaded)
+     ("sunLightObj", &W::sunLightObj)("shadeColor", &W::shadeColor)("ignoreMeshShading", &W::ignoreMeshShading)
+     ("materialList", &W::materialList)("updateInterval", &W::updateInterval).min(0)("lastUpdate", &W::lastUpdate)
+     ("litPos", &W::litPos)("smoothedColor", &W::smoothedColor);
+    f("useLight", &W::useLight)("lightOn", &W::lightOn)("lightBaseObj", &W::lightBaseObj)
+     ("flipLightFacing", &W::flipLightFacing)("useZoomSwitch", &W::useZoomSwitch)
+     ("FlashlightObject", &W::FlashlightObject)("lightConeMesh", &W::lightConeMesh)("spot", &W::spot)
+     ("point", &W::point)("lightSnd", &W::lightSnd);
     f.operation("InitializeWeapon", &W::InitializeWeapon)
      .operation("Fire", &W::Fire)
      .operation("CancelWeaponPull", &W::CancelWeaponPull);
@@ -276,6 +283,8 @@ void QuillomarWeaponBehavior::Awake() {
         initialRollAngle = mesh->transform().localEulerAngles().z;
     }
     if (AudioSource* fire = firefx.get()) fire->clip = fireSnd;
+    if (GameObject* mesh = weaponMesh.get(); mesh && !ignoreMeshShading)
+        for (ModelRenderer* model : mesh->GetComponentsInChildren<ModelRenderer>(true)) materialList.emplace_back(model);
     if (muzzleFlash) FPmuzzleRenderer = muzzleFlash->gameObject().GetComponent<MeshRenderer>();
     if (!unarmed) {
         if (!IsMelee()) {
@@ -307,9 +316,14 @@ void QuillomarWeaponBehavior::InitializeWeapon() {
 
     CancelWeaponPull(false);
     muzzActive = true;
+    if (const QuillomarPlayerWeapons* weapons = PlayerWeaponsComponent.get()) {
+        if (weapons->sunLightObj) sunLightObj = weapons->sunLightObj;
+        shadeColor = weapons->shadeColor;
+    }
 
     QuillomarFPSRigidBodyWalker* walker = FPSWalkerComponent.get();
     if (!doReload && !nonReloadWeapon && ammo <= 0 && walker) walker->hideWeapon = true;
+    if (useLight) SetLightParts(lightOn);
 
     const bool armed = !unarmed;
     const bool hasRounds = ammo > 0 || doReload || IsMelee();
@@ -416,10 +430,14 @@ void QuillomarWeaponBehavior::Update() {
     if (hub->hitPoints < 1 && doReleaseFire)
         if (QuillomarPlayerWeapons* weapons = PlayerWeaponsComponent.get()) weapons->offhandThrowActive = false;
     if (!unarmed) WeaponAngles();
+    ShadeWeapon();
+    if (useLight) WeaponLightToggle();
 }
 
 void QuillomarWeaponBehavior::LateUpdate() {
     if (Time::timeScale() > 0 && Time::deltaTime() > 0 && !unarmed) WeaponRoll();
+    // After the camera has moved this frame, so the beam does not trail the view.
+    if (useLight) PlaceWeaponLight();
 }
 
 // The weapon is lowered while the player really sprints and comes up for anything that
@@ -447,7 +465,11 @@ void QuillomarWeaponBehavior::RaiseOrLower() {
         CancelWeaponPull(false);
         hideAnimState = true;
         if (weapons) weapons->pullGrenadeState = weapons->grenadeThrownState = weapons->offhandThrowActive = false;
-        if (walker.climbing && walker.lowerGunForClimb) {
+        // On a ladder and under water the gun goes down out of the way and cannot shoot;
+        // carrying something or an empty grenade hand leaves it up.
+        const bool climbing = walker.climbing && walker.lowerGunForClimb;
+        const bool underwater = walker.holdingBreath && walker.lowerGunForSwim;
+        if (climbing || underwater) {
             if (sights) sights->climbMove = IsMelee() ? -1.4f : -0.4f;
             lower();
         } else {
