@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/content.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
@@ -20,16 +21,11 @@
 namespace quill {
 namespace {
 
-std::string ContentDir() {
-    if (const char* env = std::getenv("QUILL_CONTENT")) return env;
-    return std::string(QUILL_SOURCE_DIR) + "/content";
-}
-
 // A hotel floor: rows of furniture-sized boxes, spheres and cylinders in eight materials,
 // a flashlight with a shadow map on the camera and lamps along the corridor.
 std::unique_ptr<World> MakeScene(int objects, bool boxesOnly = false) {
     auto world = std::make_unique<World>(7);
-    world->contentDir = ContentDir();
+    world->contentDir = BenchContentDir();
     static const char* const textures[] = {"wood", "stone", "metal", "wallpaper", "carpet", "brick", "tiles", "plaster"};
     static const char* const meshes[] = {"primitive:box", "primitive:box", "primitive:sphere", "primitive:cylinder"};
     std::string json = R"({"settings": {"render": {"fog": true, "fogDensity": 0.03, "ambientLight": [0.05, 0.05, 0.06]}},
@@ -192,7 +188,7 @@ BENCHMARK(BM_RenderFrameFinished)->Arg(3000)->Unit(benchmark::kMillisecond);
 void BM_RenderTestRoom(benchmark::State& state) {
     Log::SetQuiet(true);
     World world(1);
-    world.contentDir = ContentDir();
+    world.contentDir = BenchContentDir();
     std::string error;
     if (!SceneLoader::LoadScene(world, "RenderTestRoom", error)) {
         state.SkipWithError(error.c_str());
@@ -209,7 +205,7 @@ BENCHMARK(BM_RenderTestRoom)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_RenderUnderwater(benchmark::State& state) {
     Log::SetQuiet(true);
     World world(3);
-    world.contentDir = ContentDir();
+    world.contentDir = BenchContentDir();
     const bool cookie = state.range(0) != 0;
     const std::string wall = R"("mesh": "primitive:box", "material": {"texture": "brick", "worldMapping": true, "color": [0.4, 0.4, 0.37]})";
     std::string json = R"({"settings": {"render": {"fog": true, "fogMode": "linear", "fogStartDistance": 0, "fogEndDistance": 9,

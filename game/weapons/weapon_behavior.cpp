@@ -34,14 +34,16 @@ void QuillomarWeaponBehavior::Describe(Fields<QuillomarWeaponBehavior>& f) {
     f("weaponNumber", &W::weaponNumber)("haveWeapon", &W::haveWeapon)("cycleSelect", &W::cycleSelect)
      ("droppable", &W::droppable)("addsToTotalWeaps", &W::addsToTotalWeaps)("dropWillDupe", &W::dropWillDupe)
      ("unarmed", &W::unarmed)("weaponMesh", &W::weaponMesh)("weaponDropObj", &W::weaponDropObj);
-    f("ammo", &W::ammo)("bulletsLeft", &W::bulletsLeft)("bulletsPerClip", &W::bulletsPerClip)
+    f("ammo", &W::ammo)("bulletsLeft", &W::bulletsLeft)("bulletsPerClip", &W::bulletsPerClip).min(0)
      ("bulletsToReload", &W::bulletsToReload)("maxAmmo", &W::maxAmmo)("doReload", &W::doReload)
      ("nonReloadWeapon", &W::nonReloadWeapon)("meleeSwingDelay", &W::meleeSwingDelay);
-    f("damage", &W::damage)("damageAmt", &W::damageAmt)("force", &W::force)("range", &W::range)
+    f("damage", &W::damage)("damageAmt", &W::damageAmt)("force", &W::force)("range", &W::range).above(0)
      ("rangeAmt", &W::rangeAmt)("bulletMask", &W::bulletMask)("liquidMask", &W::liquidMask)("hitCount", &W::hitCount);
-    f("fireRate", &W::fireRate)("semiAuto", &W::semiAuto)("burstFire", &W::burstFire)("burstAndAuto", &W::burstAndAuto)
+    f("fireRate", &W::fireRate).above(0)("semiAuto", &W::semiAuto)
+     ("burstFire", &W::burstFire)("burstAndAuto", &W::burstAndAuto)
      ("burstShots", &W::burstShots)("fireModeSelectable", &W::fireModeSelectable)("fireOnRelease", &W::fireOnRelease)
-     ("fireableUnderwater", &W::fireableUnderwater)("disableFiring", &W::disableFiring)("readyTime", &W::readyTime)
+     ("fireableUnderwater", &W::fireableUnderwater)
+     ("disableFiring", &W::disableFiring)("readyTime", &W::readyTime).min(0)
      ("offhandThrowReadyMod", &W::offhandThrowReadyMod)("recoveryTimeAmt", &W::recoveryTimeAmt)
      ("PistolSprintAnim", &W::PistolSprintAnim);
     f("canShoot", &W::canShoot)("shooting", &W::shooting)("sprintState", &W::sprintState)
@@ -59,7 +61,8 @@ void QuillomarWeaponBehavior::Describe(Fields<QuillomarWeaponBehavior>& f) {
      ("damageAdd", &W::damageAdd)("projectile", &W::projectile)("projectileForceAmt", &W::projectileForceAmt);
     f("pullTime", &W::pullTime)("pullTimer", &W::pullTimer)("releaseTime", &W::releaseTime)
      ("releaseTimer", &W::releaseTimer)("maxHoldTime", &W::maxHoldTime)("fireHoldTimer", &W::fireHoldTimer)
-     ("fireHoldMult", &W::fireHoldMult)("pullAnimState", &W::pullAnimState)("releaseAnimState", &W::releaseAnimState)
+     ("fireHoldMult", &W::fireHoldMult).range(0, 1)
+     ("pullAnimState", &W::pullAnimState)("releaseAnimState", &W::releaseAnimState)
      ("fireOnReleaseState", &W::fireOnReleaseState)("doReleaseFire", &W::doReleaseFire)
      ("doCamPullAnim1", &W::doCamPullAnim1)("doCamPullAnim2", &W::doCamPullAnim2)
      ("doCamReleaseAnim1", &W::doCamReleaseAnim1)("doCamReleaseAnim2", &W::doCamReleaseAnim2)
@@ -79,8 +82,10 @@ void QuillomarWeaponBehavior::Describe(Fields<QuillomarWeaponBehavior>& f) {
      ("origin", &W::origin)("shotOrigin", &W::shotOrigin)("shotOriginDist", &W::shotOriginDist);
     f("showAimingCrosshair", &W::showAimingCrosshair)("showZoomedCrosshair", &W::showZoomedCrosshair)
      ("canZoom", &W::canZoom)("canJumpZoom", &W::canJumpZoom)("zoomFOV", &W::zoomFOV)("fpZoomForTp", &W::fpZoomForTp)
-     ("verticalWeapon", &W::verticalWeapon)("zoomIsBlock", &W::zoomIsBlock)("blockDefenseAmt", &W::blockDefenseAmt)
-     ("blockCoverage", &W::blockCoverage)("onlyBlockMelee", &W::onlyBlockMelee)("hitCancelsBlock", &W::hitCancelsBlock)
+     ("verticalWeapon", &W::verticalWeapon)("zoomIsBlock", &W::zoomIsBlock)
+     ("blockDefenseAmt", &W::blockDefenseAmt).range(0, 1)
+     ("blockCoverage", &W::blockCoverage).range(-1, 1)
+     ("onlyBlockMelee", &W::onlyBlockMelee)("hitCancelsBlock", &W::hitCancelsBlock)
      ("shootFromBlock", &W::shootFromBlock)("blockSound", &W::blockSound)("unzoomXPosition", &W::unzoomXPosition)
      ("unzoomYPosition", &W::unzoomYPosition)("unzoomZPosition", &W::unzoomZPosition)
      ("zoomXPosition", &W::zoomXPosition)("zoomYPosition", &W::zoomYPosition)("zoomZPosition", &W::zoomZPosition)
