@@ -229,7 +229,8 @@ void Measure(const char* variant, int n, int threads, const FrameFn& frame) {
     std::printf("RESULT variant=%s N=%d threads=%d frames=%d frame_ms=%.3f p50_ms=%.3f p95_ms=%.3f max_ms=%.3f "
                 "cpu_ms_per_frame=%.3f rays=%ld hits=%ld repaths=%ld arrivals=%ld stuck=%ld mean_speed=%.3f\n",
                 variant, n, threads, kFrames, sum / kFrames, sorted[kFrames / 2], sorted[kFrames * 95 / 100 - 1],
-                sorted.back(),                cpuMs, g_count.rays, g_count.hits, g_count.repaths, g_count.arrivals, g_count.stuck, meanSpeed);
+                sorted.back(), cpuMs, g_count.rays, g_count.hits, g_count.repaths, g_count.arrivals, g_count.stuck,
+                meanSpeed);
     std::fflush(stdout);
 }
 
