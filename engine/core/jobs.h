@@ -24,7 +24,7 @@ public:
     JobPool& operator=(const JobPool&) = delete;
 
     int threads() const { return int(workers_.size()) + 1; }
-    // Joins the workers and starts threads - 1 new ones (clamped to 1..64).
+    // Joins the workers and starts threads - 1 new ones (clamped to 1..64); not during a run.
     void SetThreads(int threads);
 
     // Calls body(begin, end, worker) over [0, count) in pieces of at most grain items;
@@ -34,19 +34,24 @@ public:
     void For(int count, int grain, const Body& body);
 
 private:
-    void Work(int worker, uint64_t seen);
+    void Work(int worker);
     void RunPieces(int worker);
     void Stop();
 
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::atomic<uint64_t> generation_{0};  // one more per run
+    std::atomic<uint64_t> generation_{0};  // odd while a run is open
     std::atomic<bool> stop_{false};
-    std::atomic<int> next_{0};             // the next item to hand out
-    std::atomic<int> busy_{0};             // workers still in this run
+    struct alignas(64) Share {
+        std::atomic<int> next{0};  // its next item to hand out
+        int end = 0;
+    };
+    std::vector<Share> shares_;            // a run's items, one contiguous share per worker
+    std::atomic<int> done_{0};             // items finished in this run
+    std::atomic<int> inside_{0};           // workers inside a run
     const Body* body_ = nullptr;
-    int count_ = 0, grain_ = 1;
+    int grain_ = 1;
 };
 
 }  // namespace quill

@@ -263,63 +263,6 @@ bool NavCrowd::ResetMoveTarget(int idx) {
 
 // --- the sequential phases ---------------------------------------------------------------
 
-void NavCrowd::CheckPathValidity(float dt) {
-    constexpr int kCheckLookahead = 10;
-    constexpr float kTargetReplanDelay = 1.0f;  // seconds
-    dtNavMeshQuery* query = workers_[0]->query;
-    for (dtCrowdAgent* ag : active_) {
-        if (!Walking(*ag)) continue;
-        ag->targetReplanTime += dt;
-        bool replan = false;
-        // Standing somewhere that is gone (a door closed under it): back onto the mesh.
-        float agentPos[3];
-        dtPolyRef agentRef = ag->corridor.getFirstPoly();
-        dtVcopy(agentPos, ag->npos);
-        if (!query->isValidPolyRef(agentRef, FilterOf(*ag))) {
-            float nearest[3];
-            dtVcopy(nearest, agentPos);
-            agentRef = 0;
-            query->findNearestPoly(ag->npos, placementExtents_, FilterOf(*ag), &agentRef, nearest);
-            dtVcopy(agentPos, nearest);
-            if (!agentRef) {
-                ag->corridor.reset(0, agentPos);
-                ag->partial = false;
-                ag->boundary.reset();
-                ag->state = DT_CROWDAGENT_STATE_INVALID;
-                continue;
-            }
-            // Only the first polygon is fixed; the replan adjusts the rest of the path.
-            ag->corridor.fixPathStart(agentRef, agentPos);
-            ag->boundary.reset();
-            dtVcopy(ag->npos, agentPos);
-            replan = true;
-        }
-        if (NoPath(*ag)) continue;
-        if (ag->targetState != DT_CROWDAGENT_TARGET_FAILED) {
-            if (!query->isValidPolyRef(ag->targetRef, FilterOf(*ag))) {
-                float nearest[3];
-                dtVcopy(nearest, ag->targetPos);
-                ag->targetRef = 0;
-                query->findNearestPoly(ag->targetPos, placementExtents_, FilterOf(*ag), &ag->targetRef, nearest);
-                dtVcopy(ag->targetPos, nearest);
-                replan = true;
-            }
-            if (!ag->targetRef) {
-                ag->corridor.reset(agentRef, agentPos);
-                ag->partial = false;
-                ag->targetState = DT_CROWDAGENT_TARGET_NONE;
-            }
-        }
-        if (!ag->corridor.isValid(kCheckLookahead, query, FilterOf(*ag))) replan = true;
-        // The end of the path is near and it is not the goal.
-        if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->targetReplanTime > kTargetReplanDelay &&
-            ag->corridor.getPathCount() < kCheckLookahead && ag->corridor.getLastPoly() != ag->targetRef)
-            replan = true;
-        if (replan && ag->targetState != DT_CROWDAGENT_TARGET_NONE)
-            RequestMoveTargetReplan(Index(ag), ag->targetRef, ag->targetPos);
-    }
-}
-
 void NavCrowd::UpdateMoveRequests() {
     constexpr int kPathMaxAgents = 8;
     dtCrowdAgent* queue[kPathMaxAgents];
@@ -371,7 +314,8 @@ void NavCrowd::UpdateMoveRequests() {
             }
         }
         if (ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE)
-            nqueue = AddToQueue(ag, queue, nqueue, kPathMaxAgents, [](const dtCrowdAgent* a) { return a->targetReplanTime; });
+            nqueue = AddToQueue(ag, queue, nqueue, kPathMaxAgents,
+                                [](const dtCrowdAgent* a) { return a->targetReplanTime; });
     }
     for (int i = 0; i < nqueue; ++i) {
         dtCrowdAgent* ag = queue[i];
@@ -450,7 +394,8 @@ void NavCrowd::UpdateTopologyOptimization(float dt) {
         if (!Walking(*ag) || NoPath(*ag) || !(ag->params.updateFlags & DT_CROWD_OPTIMIZE_TOPO)) continue;
         ag->topologyOptTime += dt;
         if (ag->topologyOptTime >= kOptTimeThreshold)
-            nqueue = AddToQueue(ag, queue, nqueue, kOptMaxAgents, [](const dtCrowdAgent* a) { return a->topologyOptTime; });
+            nqueue = AddToQueue(ag, queue, nqueue, kOptMaxAgents,
+                                [](const dtCrowdAgent* a) { return a->topologyOptTime; });
     }
     for (int i = 0; i < nqueue; ++i) {
         queue[i]->corridor.optimizePathTopology(workers_[0]->query, FilterOf(*queue[i]));
@@ -495,6 +440,63 @@ void NavCrowd::ResolveCollisions() {
 }
 
 // --- the per-agent phases ----------------------------------------------------------------
+
+void NavCrowd::CheckPathValidity(dtCrowdAgent& agent, Worker& w, float dt) {
+    constexpr int kCheckLookahead = 10;
+    constexpr float kTargetReplanDelay = 1.0f;  // seconds
+    dtNavMeshQuery* query = w.query;
+    dtCrowdAgent* ag = &agent;
+    if (!Walking(*ag)) return;
+    ag->targetReplanTime += dt;
+    bool replan = false;
+    // Standing somewhere that is gone (a door closed under it): back onto the mesh.
+    float agentPos[3];
+    dtPolyRef agentRef = ag->corridor.getFirstPoly();
+    dtVcopy(agentPos, ag->npos);
+    if (!query->isValidPolyRef(agentRef, FilterOf(*ag))) {
+        float nearest[3];
+        dtVcopy(nearest, agentPos);
+        agentRef = 0;
+        query->findNearestPoly(ag->npos, placementExtents_, FilterOf(*ag), &agentRef, nearest);
+        dtVcopy(agentPos, nearest);
+        if (!agentRef) {
+            ag->corridor.reset(0, agentPos);
+            ag->partial = false;
+            ag->boundary.reset();
+            ag->state = DT_CROWDAGENT_STATE_INVALID;
+            return;
+        }
+        // Only the first polygon is fixed; the replan adjusts the rest of the path.
+        ag->corridor.fixPathStart(agentRef, agentPos);
+        ag->boundary.reset();
+        dtVcopy(ag->npos, agentPos);
+        replan = true;
+    }
+    if (NoPath(*ag)) return;
+    if (ag->targetState != DT_CROWDAGENT_TARGET_FAILED) {
+        if (!query->isValidPolyRef(ag->targetRef, FilterOf(*ag))) {
+            float nearest[3];
+            dtVcopy(nearest, ag->targetPos);
+            ag->targetRef = 0;
+            query->findNearestPoly(ag->targetPos, placementExtents_, FilterOf(*ag), &ag->targetRef, nearest);
+            dtVcopy(ag->targetPos, nearest);
+            replan = true;
+        }
+        if (!ag->targetRef) {
+            ag->corridor.reset(agentRef, agentPos);
+            ag->partial = false;
+            ag->targetState = DT_CROWDAGENT_TARGET_NONE;
+        }
+    }
+    if (!ag->corridor.isValid(kCheckLookahead, query, FilterOf(*ag))) replan = true;
+    // The end of the path is near and it is not the goal.
+    if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->targetReplanTime > kTargetReplanDelay &&
+        ag->corridor.getPathCount() < kCheckLookahead && ag->corridor.getLastPoly() != ag->targetRef)
+        replan = true;
+    if (replan && ag->targetState != DT_CROWDAGENT_TARGET_NONE)
+        RequestMoveTargetReplan(Index(ag), ag->targetRef, ag->targetPos);
+}
+
 
 void NavCrowd::FindNeighboursAndCorners(dtCrowdAgent& ag, Worker& w) {
     if (!Walking(ag)) return;
@@ -621,17 +623,6 @@ void NavCrowd::Update(float dt, JobPool* jobs) {
         if (agents_[i].active) active_.push_back(&agents_[i]);
     const int n = int(active_.size());
 
-    CheckPathValidity(dt);
-    UpdateMoveRequests();
-    UpdateTopologyOptimization(dt);
-
-    grid_->clear();
-    for (int i = 0; i < n; ++i) {
-        const float* p = active_[size_t(i)]->npos;
-        const float r = active_[size_t(i)]->params.radius;
-        grid_->addItem((unsigned short)i, p[0] - r, p[2] - r, p[0] + r, p[2] + r);
-    }
-
     if (jobs) EnsureWorkers(jobs->threads());
     const int threads = jobs ? std::min(jobs->threads(), int(workers_.size())) : 1;
     // One phase over every agent: on the pool when there is one and it has workers enough.
@@ -642,8 +633,23 @@ void NavCrowd::Update(float dt, JobPool* jobs) {
         if (jobs && threads == jobs->threads() && threads > 1) jobs->For(n, kGrain, body);
         else body(0, n, 0);
     };
-    each([&](dtCrowdAgent& ag, Worker& w) { FindNeighboursAndCorners(ag, w); });
-    each([&](dtCrowdAgent& ag, Worker&) { Steer(ag); });
+    // An agent's path check touches only its own path and target.
+    each([&](dtCrowdAgent& ag, Worker& w) { CheckPathValidity(ag, w, dt); });
+    UpdateMoveRequests();
+    UpdateTopologyOptimization(dt);
+
+    grid_->clear();
+    for (int i = 0; i < n; ++i) {
+        const float* p = active_[size_t(i)]->npos;
+        const float r = active_[size_t(i)]->params.radius;
+        grid_->addItem((unsigned short)i, p[0] - r, p[2] - r, p[0] + r, p[2] + r);
+    }
+    // Steering reads only the agent's own corners and neighbours and where the others stand,
+    // which nothing in this phase moves.
+    each([&](dtCrowdAgent& ag, Worker& w) {
+        FindNeighboursAndCorners(ag, w);
+        Steer(ag);
+    });
     each([&](dtCrowdAgent& ag, Worker& w) { PlanVelocity(ag, w); });
     for (dtCrowdAgent* ag : active_)
         if (Walking(*ag)) Integrate(*ag, dt);

@@ -1,7 +1,7 @@
 // The crowd of agents on a navigation mesh: Detour's path corridors, wall boundaries,
 // neighbour grid, path queue and velocity sampling, stepped in the order Detour's own crowd
-// steps them. The per-agent phases of a step (neighbours and corners, steering, avoidance,
-// the move along the mesh) run in pieces on a JobPool: each phase reads only what earlier
+// steps them. The per-agent phases of a step (the path check, neighbours and corners,
+// steering, avoidance, the move along the mesh) run in pieces on a JobPool: each phase reads only what earlier
 // phases wrote and writes only its own agent, and each worker has its own mesh query and
 // avoidance sampler, so a step gives the same result on any number of threads.
 // Off-mesh links are not baked (the bake refuses them), so agents only ever walk.
@@ -49,10 +49,10 @@ public:
 private:
     struct Worker;
 
-    void CheckPathValidity(float dt);
     void UpdateMoveRequests();
     void UpdateTopologyOptimization(float dt);
     bool RequestMoveTargetReplan(int idx, dtPolyRef ref, const float* pos);
+    void CheckPathValidity(dtCrowdAgent& ag, Worker& w, float dt);
     void FindNeighboursAndCorners(dtCrowdAgent& ag, Worker& w);
     void Steer(dtCrowdAgent& ag);
     void PlanVelocity(dtCrowdAgent& ag, Worker& w);

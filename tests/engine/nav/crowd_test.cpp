@@ -110,7 +110,8 @@ TEST_F(CrowdTest, StepsExactlyLikeDetoursCrowdOnAnyNumberOfThreads) {
                     << ", " << got->npos[2] << ") against (" << want->npos[0] << ", " << want->npos[2] << ")";
                 ASSERT_EQ(std::memcmp(got->vel, want->vel, sizeof want->vel), 0) << "agent " << i << " frame " << f;
                 ASSERT_EQ(got->targetState, want->targetState) << "agent " << i << " frame " << f;
-                ASSERT_EQ(got->corridor.getPathCount(), want->corridor.getPathCount()) << "agent " << i << " frame " << f;
+                ASSERT_EQ(got->corridor.getPathCount(), want->corridor.getPathCount())
+                    << "agent " << i << " frame " << f;
             }
         }
     }
