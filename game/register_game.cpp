@@ -32,6 +32,7 @@ void RegisterGame() {
     DeclareExecutionOrder();
     AddSummaryProvider(WritePlayerSummary);
     AddSummaryProvider(WriteNpcSummary);
+    AddSummaryProvider(WriteWaveSummary);
     AddSummaryProvider(WriteStorySummary);
 }
 

@@ -14,6 +14,7 @@
 #include "game/npc/character_damage.h"
 #include "game/npc/npc_attack.h"
 #include "game/npc/npc_registry.h"
+#include "game/npc/npc_spawner.h"
 #include "game/npc/waypoint_group.h"
 #include "game/player/camera_control.h"
 #include "game/player/rigid_body_walker.h"
@@ -45,6 +46,7 @@ void QuillomarAI::Describe(Fields<QuillomarAI>& f) {
     f("spawned", &A::spawned)("playerObj", &A::playerObj)("playerTransform", &A::playerTransform)
      ("NPCMgrObj", &A::NPCMgrObj)("NPCRegistryComponent", &A::NPCRegistryComponent)("FPSWalker", &A::FPSWalker)
      ("NPCAttackComponent", &A::NPCAttackComponent)("CharacterDamageComponent", &A::CharacterDamageComponent)
+     ("NPCSpawnerComponent", &A::NPCSpawnerComponent)
      ("TargetAIComponent", &A::TargetAIComponent)("agent", &A::agent)("colliders", &A::colliders)
      ("AnimatorComponent", &A::AnimatorComponent)("objectWithAnims", &A::objectWithAnims)
      ("myTransform", &A::myTransform)("waypointGroup", &A::waypointGroup)("curWayPoint", &A::curWayPoint)

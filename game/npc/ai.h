@@ -23,6 +23,7 @@ class QuillomarFPSRigidBodyWalker;
 class QuillomarCharacterDamage;
 class QuillomarNPCAttack;
 class QuillomarNPCRegistry;
+class QuillomarNPCSpawner;
 class QuillomarPlayerWeapons;
 class QuillomarWeaponBehavior;
 class QuillomarWaypointGroup;
@@ -40,7 +41,7 @@ public:
     Ref<QuillomarWeaponBehavior> WeaponBehaviorComponent;  // the weapon the hearing last examined
     Ref<QuillomarNPCAttack> NPCAttackComponent;
     Ref<QuillomarCharacterDamage> CharacterDamageComponent;
-    Ref<Component> NPCSpawnerComponent;  // the spawner of a spawned character, when spawners exist
+    Ref<QuillomarNPCSpawner> NPCSpawnerComponent;  // the spawner of a spawned character
     Ref<QuillomarAI> TargetAIComponent;    // the character targeted; none when it is the player
     Ref<NavMeshAgent> agent;
     std::vector<Ref<Collider>> colliders;  // every collider of the character's hierarchy
@@ -150,6 +151,8 @@ public:
     void TravelToPoint(const Vector3& position);
     void SetSpeed(float speed);
     Transform* PickNextWaypoint(Transform* currentWaypoint, int curWaypointNumber);
+    // Ends every routine and starts the spawn routine afresh.
+    void StartSpawn();
 
     Routine SpawnNPC();
     Routine Patrol();
@@ -189,7 +192,6 @@ private:
     bool HitsShowTarget() const;
     float AimError() const;
     void Voice(const Asset<AudioClip>& clip);
-    void StartSpawn();
 };
 
 // The message logged when a character finds no navigation mesh under it.

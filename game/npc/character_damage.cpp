@@ -13,6 +13,7 @@
 #include "game/npc/ai.h"
 #include "game/npc/npc_attack.h"
 #include "game/npc/npc_registry.h"
+#include "game/npc/npc_spawner.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player_state/fps_player.h"
 #include "game/weapons/object_pool.h"
@@ -158,7 +159,8 @@ void QuillomarCharacterDamage::AnnounceDeath() {
     QuillomarAI* brain = AIComponent.get();
     if (!brain) return;
     if (QuillomarNPCRegistry* registry = brain->NPCRegistryComponent.get()) registry->UnregisterNPC(brain);
-    // Spawners arrive with the wave modes; until then a spawned character has none to leave.
+    if (QuillomarNPCSpawner* spawner = brain->NPCSpawnerComponent.get(); spawner && brain->spawned)
+        spawner->UnregisterSpawnedNPC(brain);
 }
 
 void QuillomarCharacterDamage::HandOverRemover(QuillomarRemoveBody* remover) {

@@ -1,4 +1,4 @@
-// Adds the live characters, counted by faction, to the --summary line.
+// Adds the live characters, counted by faction, and the wave of wave survival to the --summary line.
 #include "game/npc/npc_summary.h"
 
 #include <nlohmann/json.hpp>
@@ -6,6 +6,7 @@
 #include "engine/core/world.h"
 #include "game/npc/ai.h"
 #include "game/npc/npc_registry.h"
+#include "game/npc/wave_manager.h"
 
 namespace quill {
 
@@ -23,6 +24,14 @@ void WriteNpcSummary(World& world, Json& summary) {
         byFaction[faction] = byFaction.value(faction, 0) + 1;
     }
     summary["npcs"] = {{"alive", alive}, {"dead", registry->deaths()}, {"byFaction", std::move(byFaction)}};
+}
+
+void WriteWaveSummary(World& world, Json& summary) {
+    for (const QuillomarWaveManager* manager : world.FindObjectsOfType<QuillomarWaveManager>())
+        if (manager->enabled()) {
+            summary["waves"] = {{"wave", manager->waveNumber}, {"remaining", manager->remaining()}};
+            return;
+        }
 }
 
 }  // namespace quill

@@ -56,9 +56,10 @@ public:
     void ToggleCinemaCamera();
     void ToggleGuiDisplay();
     void TogglePlayerCharacterVisibility();
+    // Moves the player's feet to movePos, when there is one.
+    void MoveToTarget();
 
 private:
-    void MoveToTarget();
     // The player's objects and the first-person body come and go together; the full body's renderers flip.
     void ShowPlayer(bool shown);
     void ToggleBodyRenderers();

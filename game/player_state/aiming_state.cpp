@@ -1,7 +1,6 @@
 // The hub's aiming state, crosshair, hit marker, bullet time and menu key.
 #include <cmath>
 
-#include "engine/assets/field_codecs.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
@@ -13,6 +12,7 @@
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/fps_player.h"
+#include "game/ui/in_game_menu.h"
 #include "game/weapons/ironsights.h"
 #include "game/weapons/weapon_behavior.h"
 #include "game/weapons/weapon_pivot.h"
@@ -56,8 +56,8 @@ void QuillomarFPSPlayer::SetUpCrosshair() {
 // The menu key shows or hides the in-game menu and freezes or restores the time scale.
 void QuillomarFPSPlayer::MenuKey() {
     const QuillomarInputControl* in = InputComponent.get();
-    Component* menu = MainMenuComponent.get();
-    if (!in || !in->menuPress || !menu || !ReadField(menu, "useMainMenu", false)) return;
+    QuillomarMainMenu* menu = MainMenuComponent.get();
+    if (!in || !in->menuPress || !menu || !menu->useMainMenu) return;
     menuDisplayed = !menuDisplayed;
     menu->setEnabled(menuDisplayed);
     if (Time::timeScale() > 0) {

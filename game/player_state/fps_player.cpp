@@ -24,6 +24,7 @@
 #include "game/player_state/interactable.h"
 #include "game/player_state/pain_fade.h"
 #include "game/ui/hud_texts.h"
+#include "game/ui/in_game_menu.h"
 #include "game/weapons/ironsights.h"
 #include "game/weapons/player_weapons.h"
 #include "game/weapons/weapon_behavior.h"
@@ -52,12 +53,6 @@ template <class Display> void ShowNeed(const Ref<Display>& display, float Displa
 }
 }  // namespace
 
-Component* FindComponentNamed(const GameObject& obj, std::string_view typeName) {
-    for (const auto& c : obj.components())
-        if (c->type().name == typeName) return c.get();
-    return nullptr;
-}
-
 void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
     using P = QuillomarFPSPlayer;
     f("hitPoints", &P::hitPoints)("maximumHitPoints", &P::maximumHitPoints)("showHealth", &P::showHealth)
@@ -84,6 +79,8 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      ("HungerUIText", &P::HungerUIText)("ThirstText", &P::ThirstText)("ThirstText2", &P::ThirstText2)
      ("ThirstUIText", &P::ThirstUIText)("healthbar", &P::healthbar)("painFadeObj", &P::painFadeObj)
      ("painFadeComponent", &P::painFadeComponent)("painFadeImage", &P::painFadeImage)("canvasObj", &P::canvasObj)("ammoUiObj", &P::ammoUiObj)
+     ("waveUiObj", &P::waveUiObj)("waveUiObjShadow", &P::waveUiObjShadow)("warmupUiObj", &P::warmupUiObj)
+     ("warmupUiObjShadow", &P::warmupUiObjShadow)
      ("restarting", &P::restarting)("initialFixedTime", &P::initialFixedTime)
      ("removeTemplateRoot", &P::removeTemplateRoot)
      ("allowBulletTime", &P::allowBulletTime)("bulletTimeSpeed", &P::bulletTimeSpeed).range(0, 1)
@@ -116,7 +113,8 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
      ("InputComponent", &P::InputComponent)("FPSWalkerComponent", &P::FPSWalkerComponent)
      ("MouseLookComponent", &P::MouseLookComponent)("CameraControlComponent", &P::CameraControlComponent)
      ("mainCamTransform", &P::mainCamTransform)("myTransform", &P::myTransform)("weaponObj", &P::weaponObj)
-     ("NPCMgrObj", &P::NPCMgrObj)("WeaponPivotComponent", &P::WeaponPivotComponent);
+     ("NPCMgrObj", &P::NPCMgrObj)("WeaponPivotComponent", &P::WeaponPivotComponent)
+     ("MainMenuComponent", &P::MainMenuComponent);
     f.operation("ApplyDamageArray", &P::ApplyDamageArray)
      .operation("UpdateHunger", &P::UpdateHunger)
      .operation("UpdateThirst", &P::UpdateThirst)
@@ -138,7 +136,7 @@ void QuillomarFPSPlayer::Start() {
     SetUpPainImage();
 
     if (Transform* rig = mainCamTransform ? mainCamTransform->parent() : nullptr)
-        MainMenuComponent = FindComponentNamed(rig->gameObject(), "QuillomarMainMenu");
+        MainMenuComponent = rig->gameObject().GetComponent<QuillomarMainMenu>();
     menuDisplayed = false;
     SetActiveIf(canvasObj, true);
 

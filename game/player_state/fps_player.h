@@ -3,10 +3,7 @@
 #pragma once
 
 #include <any>
-#include <functional>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 #include "engine/assets/asset.h"
@@ -30,6 +27,7 @@ class QuillomarAmmoText;
 class QuillomarHealthText;
 class QuillomarHungerText;
 class QuillomarInteractable;
+class QuillomarMainMenu;
 class QuillomarThirstText;
 class QuillomarNPCRegistry;
 class ParticleEmitter;
@@ -131,6 +129,10 @@ public:
     Ref<UIImage> painFadeImage;
     Ref<GameObject> canvasObj;
     Ref<GameObject> ammoUiObj;   // carries the ammunition text the weapon in hand feeds
+    Ref<GameObject> waveUiObj;   // the wave texts and their shadows, fed by a wave manager
+    Ref<GameObject> waveUiObjShadow;
+    Ref<GameObject> warmupUiObj;
+    Ref<GameObject> warmupUiObjShadow;
 
     // --- restart ---
     bool restarting = false;          // set by RestartMap; movement and input stop
@@ -230,10 +232,9 @@ public:
     Ref<QuillomarPlayerWeapons> PlayerWeaponsComponent;  // on the weapon object
     Ref<QuillomarWeaponBehavior> WeaponBehaviorComponent;  // the weapon in hand, written by weapon switching
     Ref<QuillomarNPCRegistry> NPCRegistryComponent;  // on "NPC Manager"
-    // Components of parts built later, found by their registered names when they exist.
     Ref<QuillomarWorldRecenter> WorldRecenterComponent;  // on the player object, optional
     Ref<QuillomarWeaponEffects> WeaponEffectsComponent;  // on the weapon object
-    Ref<Component> MainMenuComponent;        // QuillomarMainMenu on the camera rig
+    Ref<QuillomarMainMenu> MainMenuComponent;  // on the camera rig
     Ref<QuillomarWeaponPivot> WeaponPivotComponent;  // on the weapon object's child
     Ref<QuillomarAI> AIComponent;            // the character last pointed at
 
@@ -309,41 +310,5 @@ private:
     bool openButtonShown_ = false;
     bool hideButtonShown_ = false;
 };
-
-// --- components of parts built later ----------------------------------------------------
-// Until their classes exist the player reaches them by registered name and listed fields,
-// so a missing one simply skips the step.
-
-// The first component of obj registered under typeName, or null.
-Component* FindComponentNamed(const GameObject& obj, std::string_view typeName);
-// A listed plain field's value (numbers, vectors, colours, assets), or fallback when the
-// component or the field is missing.
-template <class T> T ReadField(const Component* c, const char* field, T fallback);
-// Writes a listed field when the component has it; false otherwise.
-template <class T> bool WriteField(Component* c, const char* field, const T& value);
-
-template <class T> T ReadField(const Component* c, const char* field, T fallback) {
-    if (!c) return fallback;
-    const FieldInfo* info = c->type().Field(field);
-    if (!info) return fallback;
-    LoadContext ctx;
-    ctx.world = &c->world();
-    ctx.contentDir = c->world().contentDir;
-    T out{};
-    // Through T's codec type, so the JSON value is only needed where the codecs are included.
-    using Value = decltype(FieldCodec<T>::Save(std::declval<const T&>()));
-    const std::function<Value(const void*)>& save = info->save;
-    return FieldCodec<T>::Load(out, save(c), ctx) ? out : fallback;
-}
-
-template <class T> bool WriteField(Component* c, const char* field, const T& value) {
-    if (!c) return false;
-    const FieldInfo* info = c->type().Field(field);
-    if (!info) return false;
-    LoadContext ctx;
-    ctx.world = &c->world();
-    ctx.contentDir = c->world().contentDir;
-    return info->load(c, FieldCodec<T>::Save(value), ctx);
-}
 
 }  // namespace quill

@@ -112,12 +112,7 @@ void QuillomarHudCameraScript::OpenSettings() {
     Show(settingsPanel);
 }
 
-void QuillomarHudCameraScript::restart() {
-    ShowInterstitial();
-    keys::IntroShown.Set(1);
-    progress::Save();
-    StartRoutine("Leave", LoadSceneAfter(std::string(scenes::kGamePlay), 2, /*realTime=*/true));
-}
+void QuillomarHudCameraScript::restart() { RestartGamePlay(*this); }
 
 void QuillomarHudCameraScript::Menu() {
     ShowInterstitial();

@@ -53,6 +53,45 @@ int Direction(Input& in, const char* dpad, const char* stick, const char* negati
 
 }  // namespace
 
+FocusStepper::Step FocusStepper::Next(Input& in, float repeatDelay, float repeatRate) {
+    const int x = Direction(in, "Gamepad Dpad X", "Joystick Move X", "Left", "Right");
+    const int y = -Direction(in, "Gamepad Dpad Y", "Joystick Move Y", "Back", "Forward");  // screen y grows down
+    const float now = Time::unscaledTime();
+    const bool fresh = x != heldX_ || y != heldY_;
+    heldX_ = x;
+    heldY_ = y;
+    if (!x && !y) return {};
+    if (fresh) {
+        nextRepeat_ = now + repeatDelay;
+        return {x, y};
+    }
+    if (now >= nextRepeat_) {
+        nextRepeat_ = now + repeatRate;
+        return {x, y};
+    }
+    return {};
+}
+
+int NearestInDirection(const std::vector<Vector2>& points, int from, float dx, float dy) {
+    if (from < 0 || from >= int(points.size())) return -1;
+    const Vector2 c = points[size_t(from)];
+    int best = -1;
+    float bestScore = std::numeric_limits<float>::max();
+    for (int i = 0; i < int(points.size()); ++i) {
+        if (i == from) continue;
+        const Vector2 d = points[size_t(i)] - c;
+        const float along = d.x * dx + d.y * dy;
+        if (along <= 1) continue;  // not that way
+        const float across = std::fabs(d.x * dy - d.y * dx);
+        const float score = along + 2 * across;  // prefer what lies straight ahead
+        if (score < bestScore) {
+            bestScore = score;
+            best = i;
+        }
+    }
+    return best;
+}
+
 std::vector<UISelectable*> QuillomarMenuFocus::Reachable() const {
     std::vector<UISelectable*> out;
     const UISystem& ui = UISystem::Of(world());
@@ -69,22 +108,18 @@ void QuillomarMenuFocus::Move(float dx, float dy) {
     const std::vector<UISelectable*> all = Reachable();
     UISelectable* from = focused_.get();
     if (!from) return;
-    const Vector2 c = RectOf(*from).center();
-    UISelectable* best = nullptr;
-    float bestScore = std::numeric_limits<float>::max();
+    std::vector<Vector2> centres;
+    int fromIndex = -1;
     for (UISelectable* s : all) {
-        if (s == from) continue;
-        const Vector2 d = RectOf(*s).center() - c;
-        const float along = d.x * dx + d.y * dy;
-        if (along <= 1) continue;  // not that way
-        const float across = std::fabs(d.x * dy - d.y * dx);
-        const float score = along + 2 * across;  // prefer what lies straight ahead
-        if (score < bestScore) {
-            bestScore = score;
-            best = s;
-        }
+        if (s == from) fromIndex = int(centres.size());
+        centres.push_back(RectOf(*s).center());
     }
-    if (best) focused_ = best;
+    if (fromIndex < 0) {
+        fromIndex = int(centres.size());
+        centres.push_back(RectOf(*from).center());
+    }
+    const int best = NearestInDirection(centres, fromIndex, dx, dy);
+    if (best >= 0 && best < int(all.size())) focused_ = all[size_t(best)];
 }
 
 void QuillomarMenuFocus::Update() {
@@ -96,28 +131,14 @@ void QuillomarMenuFocus::Update() {
     }
 
     Input& in = Input::Of(world());
-    const int x = Direction(in, "Gamepad Dpad X", "Joystick Move X", "Left", "Right");
-    const int y = -Direction(in, "Gamepad Dpad Y", "Joystick Move Y", "Back", "Forward");  // screen y grows down
-    // Real time: the pause menu works while the game stands still.
-    const float now = Time::unscaledTime();
-    const bool fresh = x != heldX_ || y != heldY_;
-    heldX_ = x;
-    heldY_ = y;
-    bool step = false;
-    if ((x || y) && fresh) {
-        step = true;
-        nextRepeat_ = now + repeatDelay;
-    } else if ((x || y) && now >= nextRepeat_) {
-        step = true;
-        nextRepeat_ = now + repeatRate;
-    }
+    const FocusStepper::Step step = stepper_.Next(in, repeatDelay, repeatRate);
     if (step && focused_) {
-        if (auto* slider = dynamic_cast<UISlider*>(focused_.get()); slider && x != 0) {
-            slider->SetValue(slider->value + float(x) * (slider->maxValue - slider->minValue) / 20.0f);
+        if (auto* slider = dynamic_cast<UISlider*>(focused_.get()); slider && step.x != 0) {
+            slider->SetValue(slider->value + float(step.x) * (slider->maxValue - slider->minValue) / 20.0f);
         } else {
             // One axis at a time: the vertical one wins a diagonal.
-            if (y) Move(0, float(y));
-            else Move(float(x), 0);
+            if (step.y) Move(0, float(step.y));
+            else Move(float(step.x), 0);
         }
     }
 

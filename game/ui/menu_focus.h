@@ -9,11 +9,32 @@
 #include "engine/assets/fields.h"
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
+#include "engine/math/math.h"
 #include "engine/ui/ui_controls.h"
 
 namespace quill {
 
+class Input;
 class UIRect;
+
+// The steps a held D-pad, left stick or arrow key asks of a focus: one on the press, then
+// one every repeatRate after repeatDelay. Real time: menus work while the game stands still.
+class FocusStepper {
+public:
+    struct Step {
+        int x = 0, y = 0;  // -1, 0 or 1; x right, y down the screen
+        explicit operator bool() const { return x || y; }
+    };
+    Step Next(Input& in, float repeatDelay, float repeatRate);
+
+private:
+    int heldX_ = 0, heldY_ = 0;
+    float nextRepeat_ = 0;
+};
+
+// The index of the point nearest from `from` in a screen direction (x right, y down),
+// preferring what lies straight ahead; -1 when nothing lies that way.
+int NearestInDirection(const std::vector<Vector2>& points, int from, float dx, float dy);
 
 // A panel's way back (the pad's back button, Escape): the calls run when the focus is in it.
 class QuillomarBackAction : public Component {
@@ -43,8 +64,7 @@ public:
 private:
     void PlaceFrame();
     Ref<UISelectable> focused_;
-    int heldX_ = 0, heldY_ = 0;
-    float nextRepeat_ = 0;
+    FocusStepper stepper_;
 };
 
 }  // namespace quill

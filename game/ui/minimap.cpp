@@ -39,7 +39,10 @@ QuillomarMapCanvasController* QuillomarMapCanvasController::Instance(World& worl
     // looked up again.
     if (_instance && &_instance->world() != &world) _instance.reset();
     if (!_instance) {
-        const std::vector<QuillomarMapCanvasController*> maps = world.FindObjectsOfType<QuillomarMapCanvasController>();
+        // A map hidden with its HUD (during the intro) is still the scene's map: the markers
+        // that start meanwhile must not take it for none and remove themselves.
+        const std::vector<QuillomarMapCanvasController*> maps =
+            world.FindObjectsOfType<QuillomarMapCanvasController>(true);
         if (maps.empty()) Log::Once(LogLevel::Error, "You should add Map object to your canvas");
         else if (maps.size() == 1) _instance = maps.front();
         else Log::Once(LogLevel::Error, "You have more than one MapCanvasController in the scene.");
@@ -152,6 +155,12 @@ void QuillomarMapMarker::Update() {
     map->checkIn(*this);
     // Upright on the screen however the map turns.
     if (UIImage* image = markerImage.get()) image->transform().setRotation(Quaternion(1, 0, 0, 0));
+}
+
+void QuillomarMapMarker::OnDisable() {
+    // No more check-ins while its object is inactive (a key card taken, a piece placed): the
+    // icon must not stay where the object was.
+    hide();
 }
 
 void QuillomarMapMarker::OnDestroy() {

@@ -83,6 +83,7 @@ public:
 
 // On a world object that shows on the map. It makes its own icon under the marker group; put
 // it on a small child of the object, since a scene without a map removes the object it is on.
+// The icon hides while the marker's object is inactive and shows again when it comes back.
 class QuillomarMapMarker : public Component {
 public:
     std::string markerSprite;  // scene: the icon, content/sprites/NAME.png
@@ -94,6 +95,7 @@ public:
 
     void Start() override;
     void Update() override;
+    void OnDisable() override;
     void OnDestroy() override;
 
     void show();

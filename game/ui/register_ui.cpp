@@ -7,6 +7,7 @@
 #include "game/ui/help_text.h"
 #include "game/ui/hud_controller.h"
 #include "game/ui/hud_texts.h"
+#include "game/ui/in_game_menu.h"
 #include "game/ui/level_load_fade.h"
 #include "game/ui/level_selection.h"
 #include "game/ui/main_menu.h"
@@ -49,6 +50,7 @@ void RegisterGameUi() {
     RegisterComponent<QuillomarGhostHunt>();
     RegisterComponent<QuillomarHelpText>();
     RegisterComponent<QuillomarLevelLoadFade>();
+    RegisterComponent<QuillomarMainMenu>();
 }
 
 }  // namespace quill

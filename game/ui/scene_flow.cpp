@@ -4,6 +4,7 @@
 #include "engine/ads/ad_system.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "game/ads/ad_controller.h"
 #include "game/player_state/saved_progress.h"
@@ -15,6 +16,13 @@ Routine LoadSceneAfter(std::string scene, float seconds, bool realTime) {
     if (realTime) co_await WaitForSecondsRealtime{seconds};
     else co_await WaitForSeconds{seconds};
     SceneManager::LoadScene(scene);
+}
+
+void RestartGamePlay(Component& owner) {
+    ShowInterstitial();
+    keys::IntroShown.Set(1);
+    progress::Save();
+    owner.StartRoutine("Leave", LoadSceneAfter(std::string(scenes::kGamePlay), 2, /*realTime=*/true));
 }
 
 void Show(const Ref<GameObject>& object, bool shown) {

@@ -28,6 +28,10 @@ inline constexpr std::string_view kLevel = "Level";
 // the scene.
 Routine LoadSceneAfter(std::string scene, float seconds, bool realTime = false);
 
+// The gameplay scene again, its intro skipped: an interstitial, the store saved, and the
+// scene after 2 s of real time (the routine "Leave" on owner).
+void RestartGamePlay(Component& owner);
+
 // Shows or hides an optional object.
 void Show(const Ref<GameObject>& object, bool shown = true);
 inline void Hide(const Ref<GameObject>& object) { Show(object, false); }

@@ -276,6 +276,49 @@ Sound ui_denied(Rng&) {
     return one_shot(std::move(out));
 }
 
+// A toggle switched off, a choice not offered: one short, thin square-ish blip.
+Sound ui_beep(Rng&) {
+    Buf out(frames(0.12));
+    for (std::size_t i = 0; i < frames(0.09); ++i) {
+        const double t = time_of(i);
+        double v = 0.0;
+        for (int h = 1; h * 880.0 < 6000.0; h += 2) v += std::sin(kTwoPi * h * 880.0 * t) / h;
+        out[i] = v * std::min(1.0, t / 0.003) * std::min(1.0, (0.09 - t) / 0.015);
+    }
+    lowpass(out, 4500.0);
+    return one_shot(normalized(out));
+}
+
+// Invulnerability on: a cold rising shimmer over a low swell, like breath held in a church.
+Sound ui_invulnerable(Rng& rng) {
+    const Curve amp({{0.0, 0.0}, {0.25, 1.0}, {0.7, 0.6}, {1.1, 0.0}});
+    Buf out = normalized(whoosh(rng, 1.1, Curve::exp({{0.0, 600.0}, {1.1, 5200.0}}), amp, 6.0), 0.4);
+    for (double hz : {392.0, 587.33, 783.99}) {
+        Buf tone(frames(1.1));
+        for (std::size_t i = 0; i < tone.size(); ++i) {
+            const double t = time_of(i);
+            tone[i] = std::sin(kTwoPi * hz * t * (1.0 + 0.02 * t)) * bump(t, 0.0, 1.1);
+        }
+        mix(out, tone, 0.0, 0.25);
+    }
+    return one_shot(with_reverb(normalized(out), 0.5, 2.5, 1.0, 6000.0, 1.0));
+}
+
+// Every weapon handed over: steel laid down piece by piece, then a slide racked.
+Sound ui_give_all(Rng& rng) {
+    Buf out;
+    double at = 0.0;
+    for (double pitch : {0.8, 1.1, 0.95, 1.3}) {
+        mix(out, normalized(strike(rng, {{620 * pitch, 0.05, 1.0}, {1710 * pitch, 0.03, 0.6}, {3300 * pitch, 0.015, 0.4}}, 7000.0)), at, 0.5);
+        mix(out, normalized(thud(0.08, 160.0, 110.0, 0.02, 0.03)), at, 0.35);
+        at += 0.09;
+    }
+    mix(out, normalized(metal_click(rng, 0.9, 0.01)), at + 0.08, 0.9);
+    mix(out, normalized(scrape(rng, 0.09, 2200.0, 2.0, 300.0)), at + 0.1, 0.4);
+    mix(out, normalized(metal_click(rng, 1.2, 0.008)), at + 0.2, 1.0);
+    return one_shot(room(out, 0.15, 0.3));
+}
+
 Sound hit_marker(Rng& rng) {
     Buf out = normalized(strike(rng, {{3200, 0.02, 1.0}, {5100, 0.012, 0.6}, {7300, 0.008, 0.3}}, 14000.0));
     mix(out, normalized(noise_hit(rng, 0.01, 0.0001, 0.001, 0.0, 2000.0)), 0.0, 0.5);
@@ -367,6 +410,9 @@ void add_world_clips(std::vector<Clip>& out) {
     out.push_back({"ui_hover", ui_hover, Category::Ui});
     out.push_back({"ui_buy", ui_buy, Category::Ui});
     out.push_back({"ui_denied", ui_denied, Category::Ui});
+    out.push_back({"ui_beep", ui_beep, Category::Ui});
+    out.push_back({"ui_invulnerable", ui_invulnerable, Category::Ui});
+    out.push_back({"ui_give_all", ui_give_all, Category::Ui});
     out.push_back({"hit_marker", hit_marker, Category::Ui});
     out.push_back({"quiz_tick", quiz_tick, Category::Ui});
     out.push_back({"bullet_time_enter", bullet_time_enter});

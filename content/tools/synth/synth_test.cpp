@@ -46,7 +46,7 @@ std::vector<std::string> expected_clips() {
                           "ghost_whisper_3", "ghost_wail", "door_creak_open", "door_creak_close", "door_locked",
                           "door_unlock", "chest_open", "pickup_item", "pickup_ammo", "pickup_health", "eat", "drink",
                           "glass_break", "wood_break", "water_splash", "bubbles", "elevator_hum", "puzzle_solved",
-                          "clock_tick", "ui_click", "ui_hover", "ui_buy", "ui_denied", "hit_marker", "quiz_tick",
+                          "clock_tick", "ui_click", "ui_hover", "ui_buy", "ui_denied", "ui_beep", "ui_invulnerable", "ui_give_all", "hit_marker", "quiz_tick",
                           "amb_hotel", "amb_storm", "amb_tension", "amb_underwater", "pottery_break", "mine_beep",
                           "crush_squish", "fire_crackle"})
         names.push_back(n);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/core/time.h"
@@ -17,8 +18,10 @@ namespace quill {
 
 class PlayerRigFixture {
 public:
-    // extraObjects: more scene nodes, each followed by a comma.
-    explicit PlayerRigFixture(const std::string& extraObjects = "", const std::string& rigOverrides = "") {
+    // extraObjects: more scene nodes, each followed by a comma; beforeStart runs between the
+    // load and the first frame (the world's store is open then).
+    explicit PlayerRigFixture(const std::string& extraObjects = "", const std::string& rigOverrides = "",
+                              const std::function<void()>& beforeStart = {}) {
         const std::string text = R"([
             { "name": "Floor", "transform": { "position": [0, -0.5, 0] },
               "components": [ { "type": "BoxCollider", "size": [60, 1, 60] } ] },
@@ -27,6 +30,7 @@ public:
         ])";
         error = t.Load(text);
         if (!error.empty()) return;
+        if (beforeStart) beforeStart();
         t.Step();  // start-up lifts the rig out of its template root
         player = t.Find("Player");
         rig = t.Find("CameraRig");

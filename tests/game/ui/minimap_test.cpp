@@ -109,6 +109,54 @@ TEST(Minimap, AnInactiveMarkerHidesAndSoDoesOneWithNoRimToPinTo) {
     EXPECT_FALSE(same.Visible());
 }
 
+TEST(Minimap, ATakenObjectivesIconGoesAndComesBackWithIt) {
+    MapRig rig("");
+    ASSERT_EQ(rig.error, "");
+    rig.Put(0, 3);
+    ASSERT_TRUE(rig.Visible());
+    // The objective (the marker's parent) is taken: hidden, so the marker no longer checks in.
+    GameObject* target = rig.t.Find("Target");
+    target->SetActive(false);
+    rig.t.Step();
+    EXPECT_FALSE(rig.Visible()) << "the icon of a taken objective stays on the map";
+    // Shown again (a card put back by a restored run): the icon follows at its new place.
+    target->SetActive(true);
+    rig.Put(4, 0);
+    ASSERT_TRUE(rig.Visible());
+    EXPECT_NEAR(rig.Icon().x, 38, 1e-3f);
+    EXPECT_NEAR(rig.Icon().y, 0, 1e-3f);
+    // Destroyed: its icon goes with it.
+    rig.t.world.Destroy(target);
+    rig.t.Step();
+    EXPECT_TRUE(rig.t.world.FindObjectsOfType<UIImage>(true).empty());
+}
+
+TEST(Minimap, AMarkerStartingWhileTheHudIsHiddenWaitsForTheMap) {
+    // The intro hides the HUD before the objectives' markers start: the hidden map is still
+    // the scene's map, the markers keep their objects and show once the HUD is back.
+    Log::ClearCaptured();
+    Log::ResetOnce();
+    TestWorld t;
+    std::string scene = MapScene("");
+    const std::string marker = R"({ "name": "Target", )";
+    scene.replace(scene.find(marker), marker.size(), R"({ "name": "Target", "active": false, )");
+    ASSERT_EQ(t.Load(scene), "");
+    t.Step();
+    const std::vector<QuillomarMapMarker*> markers = t.world.FindObjectsOfType<QuillomarMapMarker>(true);
+    ASSERT_EQ(markers.size(), 1u);
+    GameObject& target = markers.front()->transform().parent()->gameObject();
+    GameObject* canvas = t.Find("Canvas");
+    canvas->SetActive(false);
+    target.SetActive(true);
+    t.Step(2);
+    EXPECT_FALSE(Log::Contains("You should add Map object to your canvas"));
+    QuillomarMapMarker* m = t.Get<QuillomarMapMarker>("Target/Marker");
+    ASSERT_NE(m, nullptr) << "the marker removed itself for want of a map";
+    canvas->SetActive(true);
+    t.Step();
+    EXPECT_TRUE(m->isVisible());
+}
+
 TEST(Minimap, TheMapTurnsWithThePlayerOrTheArrowDoes) {
     for (bool rotateMap : {false, true}) {
         SCOPED_TRACE(rotateMap ? "map turns" : "arrow turns");

@@ -1,0 +1,25 @@
+// The way into a mode's arena: when the group it belongs to wakes, the player is moved to
+// the mover's movePos on the same object, a frame later so that the mover has found the rig.
+#pragma once
+
+#include "engine/assets/fields.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+
+namespace quill {
+
+class QuillomarMovePlayerAndCamera;
+
+class QuillomarArenaEntry : public Component {
+public:
+    Ref<QuillomarMovePlayerAndCamera> mover;  // default: the one on this object
+
+    static void Describe(Fields<QuillomarArenaEntry>& f);
+
+    void Start() override;
+
+private:
+    Routine Enter();
+};
+
+}  // namespace quill

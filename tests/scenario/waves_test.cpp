@@ -1,0 +1,63 @@
+// Wave survival in the hotel's courtyard: the group the in-game menu wakes takes the player
+// out of the back door, the allies at the sandbags hold the yard, and wave after wave comes
+// from the gate, the crypts and the cellar hatches, ends, and leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/nav/nav_system.h"
+#include "game/npc/ai.h"
+#include "game/npc/npc_spawner.h"
+#include "game/npc/wave_manager.h"
+#include "game/player_state/fps_player.h"
+#include "tests/support/test_world.h"
+
+namespace quill {
+namespace {
+
+TEST(WaveSurvival, WavesInTheCourtyardComeEndAndLeaveNothingBehind) {
+    TestWorld t(1.0f / 30.0f);
+    ASSERT_EQ(t.LoadScene("QuillomarGamePlay"), "");
+    GameObject* group = nullptr;
+    for (GameObject* root : t.world.RootObjects())
+        if (root->name == "Wave Survival NPCs") group = root;
+    ASSERT_TRUE(group);
+    EXPECT_FALSE(group->activeSelf()) << "asleep until the menu's mode wakes it";
+    // Skip the intro and play, as a player does.
+    t.StepSeconds(0.5f);
+    t.Press("Submit");
+    t.StepSeconds(6);
+    t.Press("Submit");
+    t.StepSeconds(0.5f);
+    GameObject* player = t.Find("Player");
+    ASSERT_TRUE(player && player->activeInHierarchy());
+    player->GetComponent<QuillomarFPSPlayer>()->invulnerable = true;
+
+    group->SetActive(true);
+    t.StepSeconds(0.5f);
+    const Vector3 at = player->transform().position();
+    EXPECT_GT(at.z, 11.0f) << "out of the back door, in the courtyard";
+    auto* waves = t.Get<QuillomarWaveManager>("Wave Survival NPCs/Wave Manager");
+    ASSERT_TRUE(waves);
+    ASSERT_EQ(waves->waves.size(), 10u);
+    EXPECT_EQ(waves->waveNumber, 1);
+
+    // At each release of the spawners the yard holds what it held at the first one.
+    std::vector<size_t> objectsAtRelease;
+    bool released = false;
+    const double end = t.world.time.unscaledTime + 240;
+    while (waves->waveNumber < 3 || !released) {
+        ASSERT_LT(t.world.time.unscaledTime, end) << "stalled in wave " << waves->waveNumber << " with "
+                                                  << waves->remaining() << " left";
+        t.Step();
+        const bool now = !waves->NpcSpawners.front()->pauseSpawning;
+        if (now && !released) objectsAtRelease.push_back(t.world.objects().size());
+        released = now;
+    }
+    ASSERT_EQ(objectsAtRelease.size(), 3u);
+    EXPECT_EQ(objectsAtRelease[1], objectsAtRelease[0]);
+    EXPECT_EQ(objectsAtRelease[2], objectsAtRelease[0]);
+    EXPECT_FALSE(Log::Contains(kNoNavmeshMessage));
+}
+
+}  // namespace
+}  // namespace quill
