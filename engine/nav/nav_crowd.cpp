@@ -158,6 +158,7 @@ bool NavCrowd::Init(int maxAgents, float maxAgentRadius, dtNavMesh* nav) {
     pathResult_.resize(kMaxPathResult);
     if (!pathQueue_.init(kMaxPathResult, kMaxPathQueueNodes, nav)) return false;
     agents_ = std::make_unique<dtCrowdAgent[]>(size_t(maxAgents));
+    found_.assign(size_t(maxAgents), Found{});
     for (int i = 0; i < maxAgents; ++i) {
         agents_[i].active = false;
         if (!agents_[i].corridor.init(kMaxPathResult)) return false;
@@ -213,6 +214,7 @@ int NavCrowd::AddAgent(const float* pos, const dtCrowdAgentParams& params) {
     ag.state = ref ? DT_CROWDAGENT_STATE_WALKING : DT_CROWDAGENT_STATE_INVALID;
     ag.targetState = DT_CROWDAGENT_TARGET_NONE;
     ag.active = true;
+    found_[size_t(idx)] = {};
     return idx;
 }
 
@@ -226,6 +228,10 @@ void NavCrowd::SetAgentParams(int idx, const dtCrowdAgentParams& params) {
     if (agents_[idx].params.queryFilterType >= DT_CROWD_MAX_QUERY_FILTER_TYPE) agents_[idx].params.queryFilterType = 0;
     if (agents_[idx].params.obstacleAvoidanceType >= DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS)
         agents_[idx].params.obstacleAvoidanceType = 0;
+}
+
+void NavCrowd::KeepSurroundings(int idx, bool keep) {
+    if (idx >= 0 && idx < maxAgents_) found_[size_t(idx)].keep = keep;
 }
 
 bool NavCrowd::RequestMoveTarget(int idx, dtPolyRef ref, const float* pos) {
@@ -498,8 +504,26 @@ void NavCrowd::CheckPathValidity(dtCrowdAgent& agent, Worker& w, float dt) {
 }
 
 
+bool NavCrowd::MayKeep(const dtCrowdAgent& ag, const Found& found) const {
+    // Clear of the next corner by more than a couple of steps' walk: it cannot pass it unseen.
+    const float clear = dtMax(ag.params.radius * 2, ag.params.maxSpeed * 0.1f);
+    return found.keep && found.valid && ag.ncorners > 0 && found.targetState == ag.targetState &&
+           found.lastPoly == ag.corridor.getLastPoly() && dtVequal(found.target, ag.corridor.getTarget()) &&
+           dtVdist2DSqr(ag.npos, ag.cornerVerts) > clear * clear;
+}
+
 void NavCrowd::FindNeighboursAndCorners(dtCrowdAgent& ag, Worker& w) {
     if (!Walking(ag)) return;
+    Found& found = found_[size_t(Index(&ag))];
+    if (MayKeep(ag, found)) {
+        // The same neighbours, less any that left the crowd meanwhile.
+        int n = 0;
+        for (int j = 0; j < ag.nneis; ++j)
+            if (agents_[ag.neis[j].idx].active) ag.neis[n++] = ag.neis[j];
+        ag.nneis = n;
+        return;
+    }
+    found.valid = false;
     // The walls near by, again once it has gone a quarter of its query range or they changed.
     const float updateThreshold = ag.params.collisionQueryRange * 0.25f;
     if (dtVdist2DSqr(ag.npos, ag.boundary.getCenter()) > dtSqr(updateThreshold) ||
@@ -530,6 +554,10 @@ void NavCrowd::FindNeighboursAndCorners(dtCrowdAgent& ag, Worker& w) {
     if (NoPath(ag)) return;
     ag.ncorners = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys, DT_CROWDAGENT_MAX_CORNERS,
                                           w.query, FilterOf(ag));
+    found.valid = true;
+    found.lastPoly = ag.corridor.getLastPoly();
+    dtVcopy(found.target, ag.corridor.getTarget());
+    found.targetState = ag.targetState;
     // Straight to the corner after next when it is in sight.
     if ((ag.params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag.ncorners > 0) {
         const float* target = &ag.cornerVerts[dtMin(1, ag.ncorners - 1) * 3];

@@ -33,6 +33,10 @@ public:
     // A path to (ref, pos) is planned over the next steps; false for no polygon.
     bool RequestMoveTarget(int idx, dtPolyRef ref, const float* pos);
     bool ResetMoveTarget(int idx);
+    // For the next step only: the agent may go on with the neighbours, walls and corners it
+    // found in its last step, as long as its path ends where it did and it is clear of its
+    // next corner (a far agent that does not need to look round every frame).
+    void KeepSurroundings(int idx, bool keep);
 
     const dtCrowdAgent* agent(int idx) const { return idx >= 0 && idx < maxAgents_ ? &agents_[idx] : nullptr; }
     dtCrowdAgent* editableAgent(int idx) { return idx >= 0 && idx < maxAgents_ ? &agents_[idx] : nullptr; }
@@ -48,6 +52,15 @@ public:
 
 private:
     struct Worker;
+    // What an agent's corners were found for: the path's end and the state of its request.
+    struct Found {
+        bool valid = false;
+        bool keep = false;  // KeepSurroundings for this step
+        dtPolyRef lastPoly = 0;
+        float target[3] = {0, 0, 0};
+        unsigned char targetState = 0;
+    };
+    bool MayKeep(const dtCrowdAgent& ag, const Found& found) const;
 
     void UpdateMoveRequests();
     void UpdateTopologyOptimization(float dt);
@@ -65,6 +78,7 @@ private:
     int maxAgents_ = 0;
     dtNavMesh* nav_ = nullptr;
     std::unique_ptr<dtCrowdAgent[]> agents_;
+    std::vector<Found> found_;                // by slot
     std::vector<dtCrowdAgent*> active_;       // this step's active agents, by slot
     std::vector<std::unique_ptr<Worker>> workers_;  // [0] also does the sequential work
     dtPathQueue pathQueue_;

@@ -539,14 +539,18 @@ void NavSystem::SyncParams(NavMeshAgent& agent) {
         else if (agent.autoBraking) maxSpeed = std::min(maxSpeed, std::sqrt(2 * std::max(agent.acceleration, 0.1f) * left));
     }
     dtCrowdAgentParams want = AgentParams(agent, maxSpeed);
+    bool keep = false;
     if (hasFocus_ && dtVdist2DSqr(ag->npos, F(focus_)) > avoidanceNear * avoidanceNear) {
         want.updateFlags = kFarFlags;
         want.obstacleAvoidanceType = kCheapAvoidance;
         want.collisionQueryRange = want.radius * 6;  // only the neighbours it could meet soon
-        // Spread over the frames by crowd slot, so each frame does its share.
+        // Spread over the frames by crowd slot, so each frame does its share; in between it
+        // goes on with what it found around it last time.
         const uint64_t every = uint64_t(std::max(1, avoidanceFarInterval));
         if ((steps_ + uint64_t(agent.crowdIndex_)) % every == 0) want.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+        else keep = true;
     }
+    crowd_->KeepSurroundings(agent.crowdIndex_, keep);
     const dtCrowdAgentParams& have = ag->params;
     if (have.maxSpeed != want.maxSpeed || have.maxAcceleration != want.maxAcceleration || have.radius != want.radius ||
         have.height != want.height || have.updateFlags != want.updateFlags ||
