@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/support/content.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -21,7 +22,7 @@ struct Range {
 
     Range() {
         Log::SetQuiet(true);
-        world.contentDir = std::string(QUILL_SOURCE_DIR) + "/content";
+        world.contentDir = BenchContentDir();
         world.MakeCurrent();
         std::string error;
         if (!world.GetSystem<SceneManager>().LoadNow("TestGrounds", error)) return;

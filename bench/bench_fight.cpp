@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "bench/support/content.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -58,7 +59,7 @@ void BM_FightFrame(benchmark::State& state) {
     const int n = int(state.range(0));
     Log::SetQuiet(true);
     World world(7);
-    world.contentDir = std::string(QUILL_SOURCE_DIR) + "/content";
+    world.contentDir = BenchContentDir();
     world.GetSystem<NavSystem>().useCache = false;
     world.MakeCurrent();
     std::string error;

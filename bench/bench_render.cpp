@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/content.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
@@ -20,16 +21,11 @@
 namespace quill {
 namespace {
 
-std::string ContentDir() {
-    if (const char* env = std::getenv("QUILL_CONTENT")) return env;
-    return std::string(QUILL_SOURCE_DIR) + "/content";
-}
-
 // A hotel floor: rows of furniture-sized boxes, spheres and cylinders in eight materials,
 // a flashlight with a shadow map on the camera and lamps along the corridor.
 std::unique_ptr<World> MakeScene(int objects, bool boxesOnly = false) {
     auto world = std::make_unique<World>(7);
-    world->contentDir = ContentDir();
+    world->contentDir = BenchContentDir();
     static const char* const textures[] = {"wood", "stone", "metal", "wallpaper", "carpet", "brick", "tiles", "plaster"};
     static const char* const meshes[] = {"primitive:box", "primitive:box", "primitive:sphere", "primitive:cylinder"};
     std::string json = R"({"settings": {"render": {"fog": true, "fogDensity": 0.03, "ambientLight": [0.05, 0.05, 0.06]}},
@@ -192,7 +188,7 @@ BENCHMARK(BM_RenderFrameFinished)->Arg(3000)->Unit(benchmark::kMillisecond);
 void BM_RenderTestRoom(benchmark::State& state) {
     Log::SetQuiet(true);
     World world(1);
-    world.contentDir = ContentDir();
+    world.contentDir = BenchContentDir();
     std::string error;
     if (!SceneLoader::LoadScene(world, "RenderTestRoom", error)) {
         state.SkipWithError(error.c_str());
@@ -202,6 +198,41 @@ void BM_RenderTestRoom(benchmark::State& state) {
     RenderFrame(state, world, state.range(0) != 0);
 }
 BENCHMARK(BM_RenderTestRoom)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Under water in a flooded cellar 10 x 10 m: fog, the surface seen from below, and the
+// caustics light over the floor and walls. Arg 0 draws the light plain, 1 through its
+// animated cookie: the difference is what the caustics cost on this machine's GL.
+void BM_RenderUnderwater(benchmark::State& state) {
+    Log::SetQuiet(true);
+    World world(3);
+    world.contentDir = BenchContentDir();
+    const bool cookie = state.range(0) != 0;
+    const std::string wall = R"("mesh": "primitive:box", "material": {"texture": "brick", "worldMapping": true, "color": [0.4, 0.4, 0.37]})";
+    std::string json = R"({"settings": {"render": {"fog": true, "fogMode": "linear", "fogStartDistance": 0, "fogEndDistance": 9,
+        "fogColor": [0.04, 0.1, 0.09], "ambientLight": [0.05, 0.11, 0.1]}},
+        "objects": [
+        {"name": "Cam", "tag": "MainCamera", "transform": {"position": [0, 1.2, -3.5], "rotation": [20, 10, 0]},
+         "components": [{"type": "Camera", "farClipPlane": 60}]},
+        {"name": "Floor", "transform": {"position": [0, -0.1, 0], "scale": [10, 0.2, 10]}, "components": [{"type": "MeshRenderer", )" + wall + R"(}]},
+        {"name": "North", "transform": {"position": [0, 1.3, 5.25], "scale": [10, 2.6, 0.5]}, "components": [{"type": "MeshRenderer", )" + wall + R"(}]},
+        {"name": "East", "transform": {"position": [5.25, 1.3, 0], "scale": [0.5, 2.6, 10]}, "components": [{"type": "MeshRenderer", )" + wall + R"(}]},
+        {"name": "West", "transform": {"position": [-5.25, 1.3, 0], "scale": [0.5, 2.6, 10]}, "components": [{"type": "MeshRenderer", )" + wall + R"(}]},
+        {"name": "Underside", "transform": {"position": [0, 2.3, 0], "scale": [10, 0.01, 10]}, "components": [{"type": "MeshRenderer",
+          "mesh": "primitive:box", "castShadows": false, "material": {"texture": "water", "transparent": true, "unlit": true,
+          "worldMapping": true, "tiling": [0.4, 0.4], "color": [0.35, 0.5, 0.48, 0.75]}}]},
+        {"name": "Lamp", "transform": {"position": [3, 4, -3]}, "components": [{"type": "Light", "range": 14, "intensity": 1.4}]},
+        {"name": "Caustics", "transform": {"position": [0, 2.3, 0], "rotation": [90, 0, 0]}, "components": [{"type": "Light",
+          "lightType": "spot", "color": [0.5, 0.85, 0.78], "intensity": 3.5, "range": 14, "spotAngle": 150)" +
+                       (cookie ? R"(, "cookie": "caustics_0")" : "") + R"(}]}]})";
+    std::string error;
+    if (!SceneLoader::LoadSceneText(world, json, "underwater bench scene", error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    world.Step(1.0f / 60);
+    RenderFrame(state, world, true);
+}
+BENCHMARK(BM_RenderUnderwater)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quill

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/support/content.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -60,7 +61,7 @@ void KillAll(const QuillomarWaveManager& waves) {
 int Run(float fightSeconds, int waveCount) {
     Log::SetQuiet(true);
     World world(7);
-    world.contentDir = std::string(QUILL_SOURCE_DIR) + "/content";
+    world.contentDir = BenchContentDir();
     world.MakeCurrent();
     std::string error;
     Input& input = world.GetSystem<Input>();

@@ -18,6 +18,7 @@
 #include "engine/assets/content_file.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/audio/audio_clip.h"
+#include "engine/core/paths.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/nav/nav_bake.h"
@@ -221,7 +222,7 @@ std::string NavCacheData(std::string_view bytes) {
 const std::string& ContentDir() {
     static const std::string dir = [] {
         const char* source = std::getenv("QUILL_SOURCE_DIR");
-        return source && *source ? std::string(source) + "/content" : std::string("content");
+        return source && *source ? std::string(source) + "/content" : FindGameContent();
     }();
     return dir;
 }

@@ -19,7 +19,7 @@ const std::vector<Harness>& Harnesses();
 const Harness* FindHarness(std::string_view name);
 
 // The repository's content directory the harnesses read templates, clips and input.json
-// from: $QUILL_SOURCE_DIR/content, else ./content.
+// from: $QUILL_SOURCE_DIR/content, else found the way the game finds it.
 const std::string& ContentDir();
 
 }  // namespace quill::fuzz

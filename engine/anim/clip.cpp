@@ -84,6 +84,12 @@ struct ClipReader {
         return false;
     }
 
+    bool Keys(const Json& j, std::initializer_list<std::string_view> known, const std::string& where) {
+        if (!j.is_object()) return Fail(where, "expected an object, got " + ShortValue(j));
+        if (const std::string k = UnknownKey(j, known); !k.empty()) return Fail(where, "unknown key \"" + ShortText(k) + "\"");
+        return true;
+    }
+
     bool Number(const Json& v, float& out, const std::string& where, const char* what) {
         if (!JsonToFloat(v, out)) return Fail(where, std::string("expected ") + what + ", got " + ShortValue(v));
         return true;
@@ -107,11 +113,7 @@ struct ClipReader {
     }
 
     bool Track(const Json& j, float length, bool relative, ClipTrack& track, const std::string& where) {
-        if (!j.is_object()) return Fail(where, "expected an object, got " + ShortValue(j));
-        for (auto it = j.begin(); it != j.end(); ++it)
-            if (it.key() != "path" && it.key() != "property" && it.key() != "interpolation" && it.key() != "keys" &&
-                it.key() != "relative")
-                return Fail(where, "unknown key \"" + ShortText(it.key()) + "\"");
+        if (!Keys(j, {"path", "property", "interpolation", "keys", "relative"}, where)) return false;
         track.relative = relative;
         if (j.contains("relative")) {
             if (!j["relative"].is_boolean()) return Fail(where, "\"relative\" must be true or false");
@@ -163,10 +165,7 @@ struct ClipReader {
     }
 
     bool Event(const Json& j, float length, ClipEvent& ev, const std::string& where) {
-        if (!j.is_object()) return Fail(where, "expected an object, got " + ShortValue(j));
-        for (auto it = j.begin(); it != j.end(); ++it)
-            if (it.key() != "time" && it.key() != "function" && it.key() != "argument")
-                return Fail(where, "unknown key \"" + ShortText(it.key()) + "\"");
+        if (!Keys(j, {"time", "function", "argument"}, where)) return false;
         if (!j.contains("time")) return Fail(where, "needs a \"time\" in seconds");
         if (!Number(j["time"], ev.time, where, "a time in seconds")) return false;
         if (ev.time < 0 || ev.time > length + 1e-4f)
@@ -200,12 +199,7 @@ std::shared_ptr<const AnimationClip> AnimationClip::Parse(const std::string& tex
     auto clip = std::make_shared<AnimationClip>();
     const size_t slash = name.rfind('/');
     clip->name = slash == std::string::npos ? name : name.substr(slash + 1);
-    for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "length" && it.key() != "loop" && it.key() != "relative" && it.key() != "tracks" &&
-            it.key() != "events") {
-            r.Fail("", "unknown key \"" + ShortText(it.key()) + "\"");
-            return nullptr;
-        }
+    if (!r.Keys(doc, {"length", "loop", "relative", "tracks", "events"}, "")) return nullptr;
     if (!doc.contains("length")) {
         r.Fail("", "needs a \"length\" in seconds");
         return nullptr;

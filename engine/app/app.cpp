@@ -142,17 +142,6 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
     return true;
 }
 
-// Without --content: $QUILL_CONTENT, the installed share/quillomar/content above the
-// binary, or the repository's content/ above a build tree. Empty when none is found.
-std::string DefaultContentDir() {
-    if (const char* env = std::getenv("QUILL_CONTENT")) return env;
-    for (const char* place : {"share/quillomar/content/input.json", "content/input.json"}) {
-        const std::string found = FindNearExecutable(place);
-        if (!found.empty()) return found.substr(0, found.size() - std::string("/input.json").size());
-    }
-    return {};
-}
-
 }  // namespace
 
 int RunApp(int argc, char** argv) {
@@ -163,7 +152,7 @@ int RunApp(int argc, char** argv) {
         std::fprintf(stderr, "quillomar: %s\n%s", error.c_str(), kUsage);
         return 1;
     }
-    if (options.contentDir.empty()) options.contentDir = DefaultContentDir();
+    if (options.contentDir.empty()) options.contentDir = FindGameContent();
     if (options.contentDir.empty()) {
         std::fprintf(stderr, "quillomar: cannot find the game's content (share/quillomar/content beside the "
                              "program); pass --content DIR\n");

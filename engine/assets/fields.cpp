@@ -33,11 +33,17 @@ bool CheckRange(const FieldRange& range, const Json& v, LoadContext& ctx) {
     }
     if (!v.is_number()) return true;
     const double d = v.get<double>();
-    if ((range.minOpen ? d > range.min : d >= range.min) && d <= range.max) return true;
+    const bool aboveMin = range.minOpen ? d > range.min : d >= range.min;
+    const bool belowMax = range.maxOpen ? d < range.max : d <= range.max;
+    if (aboveMin && belowMax) return true;
+    const bool low = range.min > -1e300, high = range.max < 1e300;
+    const std::string lo = FormatNumber(float(range.min)), hi = FormatNumber(float(range.max));
     std::string limits;
-    if (range.min > -1e300 && range.max < 1e300) limits = FormatNumber(float(range.min)) + ".." + FormatNumber(float(range.max));
-    else if (range.min > -1e300) limits = (range.minOpen ? "> " : ">= ") + FormatNumber(float(range.min));
-    else limits = "<= " + FormatNumber(float(range.max));
+    if (low && high && !range.minOpen && !range.maxOpen) limits = lo + ".." + hi;
+    else {
+        if (low) limits = (range.minOpen ? "> " : ">= ") + lo;
+        if (high) limits += (low ? " and " : "") + std::string(range.maxOpen ? "< " : "<= ") + hi;
+    }
     const std::string what = ShortValue(v) + " is outside the field's limits (" + limits + ")";
     if (range.soft) {
         Log::Warning(ctx.Location() + ": " + what);

@@ -67,6 +67,15 @@ public:
     Fields& above(double lo) { return Limit({lo, 1e300, true, false}); }      // "> lo"
     Fields& range(double lo, double hi) { return Limit({lo, hi, false, false}); }  // "lo..hi"
     Fields& softRange(double lo, double hi) { return Limit({lo, hi, false, true}); }
+    Fields& max(double hi) { return Limit({-1e300, hi, false, false}); }      // "<= hi"
+    // Makes the upper limit open ("0..1 (< 1)"), after min or range.
+    Fields& below(double hi) {
+        if (!fields.empty()) {
+            fields.back().range.max = hi;
+            fields.back().range.maxOpen = true;
+        }
+        return *this;
+    }
 
     template <class C>
         requires std::is_base_of_v<C, T>

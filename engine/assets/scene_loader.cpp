@@ -115,6 +115,10 @@ private:
         const Json& t = node["transform"];
         ctx.field = "transform";
         if (!t.is_object()) return ctx.Fail("expected {position, rotation, scale}");
+        if (const std::string k = UnknownKey(t, {"position", "rotation", "scale"}); !k.empty()) {
+            ctx.field = "transform." + ShortText(k);
+            return ctx.Fail("unknown transform key");
+        }
         for (auto it = t.begin(); it != t.end(); ++it) {
             ctx.field = "transform." + it.key();
             if (it.key() == "position") {
@@ -129,8 +133,6 @@ private:
                 Vector3 s;
                 if (!FieldCodec<Vector3>::Load(s, it.value(), ctx)) return false;
                 o.transform().setLocalScale(s);
-            } else {
-                return ctx.Fail("unknown transform key");
             }
         }
         ctx.field.clear();
@@ -236,11 +238,10 @@ bool SceneLoader::Stage(World& world, const Json& doc, const std::string& label,
     if (!doc.is_object()) {
         ok = ctx.Fail("a scene file is a JSON object with \"objects\"");
     } else {
-        for (auto it = doc.begin(); ok && it != doc.end(); ++it)
-            if (it.key() != "objects" && it.key() != "settings") {
-                ctx.field = it.key();
-                ok = ctx.Fail("unknown top-level key");
-            }
+        if (const std::string k = UnknownKey(doc, {"objects", "settings"}); !k.empty()) {
+            ctx.field = ShortText(k);
+            ok = ctx.Fail("unknown top-level key");
+        }
         if (ok && doc.contains("objects")) {
             if (!doc["objects"].is_array()) ok = ctx.Fail("\"objects\" must be a list");
             else

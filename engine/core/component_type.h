@@ -35,6 +35,7 @@ struct FieldRange {
     double min = -1e300, max = 1e300;
     bool minOpen = false;  // min itself is outside ("> 0")
     bool soft = false;
+    bool maxOpen = false;  // max itself is outside ("< 1")
     bool limited() const { return min > -1e300 || max < 1e300; }
 };
 

@@ -1,6 +1,7 @@
 // The executable's directory and the files found from it.
 #include "engine/core/paths.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace quill {
@@ -22,6 +23,15 @@ std::string FindNearExecutable(const std::string& relative, int levels) {
         if (fs::exists(candidate, ec)) return candidate.lexically_normal().string();
         if (!dir.has_parent_path() || dir.parent_path() == dir) break;
         dir = dir.parent_path();
+    }
+    return {};
+}
+
+std::string FindGameContent() {
+    if (const char* env = std::getenv("QUILL_CONTENT")) return env;
+    for (const char* place : {"share/quillomar/content/input.json", "content/input.json"}) {
+        const std::string found = FindNearExecutable(place);
+        if (!found.empty()) return found.substr(0, found.size() - std::string("/input.json").size());
     }
     return {};
 }

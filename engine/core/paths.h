@@ -14,4 +14,9 @@ std::string ExecutableDir();
 // `levels` of its parents; empty when none does.
 std::string FindNearExecutable(const std::string& relative, int levels = 3);
 
+// The game's content directory as the game finds it without --content: $QUILL_CONTENT, else
+// share/quillomar/content (an install) or content/ (a build tree in the repository) beside
+// the executable or above it. Empty when none is found.
+std::string FindGameContent();
+
 }  // namespace quill

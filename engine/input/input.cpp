@@ -31,6 +31,8 @@ bool ScriptedInput::Parse(const Json& doc, const std::string& label, std::vector
     for (const Json& s : doc["steps"]) {
         Step step;
         if (!s.is_object()) return fail(i, "expected an object");
+        if (const std::string k = UnknownKey(s, {"frame", "time", "hold", "release", "press", "axes", "mouse"}); !k.empty())
+            return fail(i, "unknown key '" + ShortText(k) + "'");
         for (auto it = s.begin(); it != s.end(); ++it) {
             const std::string& k = it.key();
             const Json& v = it.value();
@@ -58,8 +60,6 @@ bool ScriptedInput::Parse(const Json& doc, const std::string& label, std::vector
                 if (!v.is_array() || v.size() != 3 || !JsonToFloat(v[0], at.x) || !JsonToFloat(v[1], at.y) || !v[2].is_boolean())
                     return fail(i, "\"mouse\" is [x, y, down]: pixels from the top left and whether the button is down");
                 step.mouse = PointerSample{0, at, v[2].get<bool>()};
-            } else {
-                return fail(i, "unknown key '" + ShortText(k) + "'");
             }
         }
         if ((step.frame < 0) == (step.time < 0)) return fail(i, "give exactly one of \"frame\" and \"time\"");
@@ -121,6 +121,10 @@ bool Input::LoadConfigJson(const Json& doc, const std::string& label, std::strin
     if (!doc.is_object() || !doc.contains("axes") || !doc.contains("buttons") || !doc["axes"].is_object() ||
         !doc["buttons"].is_object()) {
         error = "'" + label + "': the input configuration is { \"axes\": {...}, \"buttons\": {...} }";
+        return false;
+    }
+    if (const std::string k = UnknownKey(doc, {"axes", "buttons", "touch"}); !k.empty()) {
+        error = "'" + label + "': unknown key '" + ShortText(k) + "' (\"axes\", \"buttons\" and \"touch\")";
         return false;
     }
     for (auto it = doc["axes"].begin(); it != doc["axes"].end(); ++it) {

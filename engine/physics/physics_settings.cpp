@@ -21,6 +21,10 @@ bool LoadPhysicsSettings(World& world, const Json& value, LoadContext& ctx, std:
     std::optional<std::vector<std::pair<int, int>>> ignores;
     std::optional<bool> hitTriggers;
     std::optional<float> step;
+    if (const std::string k = UnknownKey(value, {"gravity", "ignoreLayers", "queriesHitTriggers", "fixedTimestep"}); !k.empty()) {
+        ctx.field = base + "." + ShortText(k);
+        return ctx.Fail("unknown physics setting (known: gravity, ignoreLayers, queriesHitTriggers, fixedTimestep)");
+    }
     for (auto it = value.begin(); it != value.end(); ++it) {
         ctx.field = base + "." + it.key();
         const Json& v = it.value();
@@ -48,8 +52,6 @@ bool LoadPhysicsSettings(World& world, const Json& value, LoadContext& ctx, std:
             if (!JsonToDouble(v, seconds) || seconds < 0.001 || seconds > 0.5)
                 return ctx.Fail("expected seconds within 0.001..0.5, got " + ShortValue(v));
             step = float(seconds);
-        } else {
-            return ctx.Fail("unknown physics setting (known: gravity, ignoreLayers, queriesHitTriggers, fixedTimestep)");
         }
     }
     ctx.field = base;

@@ -77,6 +77,9 @@ struct ViewLight {
     bool wantsShadow = false;
     float spotAngle = 30;        // degrees, full cone
     float shadowBias = 1, shadowStrength = 1;
+    std::shared_ptr<const TextureData> cookie;  // spot lights only; none: plain light
+    Vector3 right{1, 0, 0}, up{0, 1, 0};          // the beam's axes across it
+    float cookieSize = 2;
 };
 
 struct ShadowView {

@@ -136,6 +136,12 @@ void FrameBuilder::SelectLights(RenderScene& scene, DrawList& out) {
         vl.wantsShadow = l.shadows && l.type != LightType::Point;
         vl.shadowBias = Clamp(l.shadowBias, 0.0f, 10.0f);
         vl.shadowStrength = Clamp01(l.shadowStrength);
+        if (l.type == LightType::Spot && l.cookie) {
+            vl.cookie = l.cookie.ptr;
+            vl.right = l.transform().right();
+            vl.up = l.transform().up();
+            vl.cookieSize = std::max(l.cookieSize, 1e-3f);
+        }
         out.lights.push_back(vl);
     }
     out.stats.lights = int(out.lights.size());

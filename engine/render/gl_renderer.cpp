@@ -129,6 +129,8 @@ bool GlRenderer::Init(bool gles, std::string& error) {
     glUniform1i((*surface_)["uRelief"], 1);
     glUniform1i((*surface_)["uShadow0"], 2);
     glUniform1i((*surface_)["uShadow1"], 3);
+    glUniform1i((*surface_)["uCookie"], 4);
+    glUniform1i((*surface_)["uCookieLight"], -1);
     glUseProgram(particle_->id);
     glUniform1i((*particle_)["uTexture"], 0);
     glUseProgram(overlay_->id);
@@ -190,6 +192,12 @@ bool GlRenderer::Init(bool gles, std::string& error) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &mid);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    glGenSamplers(1, &cookieSampler_);
+    glSamplerParameteri(cookieSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glSamplerParameteri(cookieSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(cookieSampler_, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(cookieSampler_, GL_TEXTURE_WRAP_T, GL_REPEAT);
 
     // Shadow maps start at 1 x 1 so the samplers always read a depth texture.
     glGenFramebuffers(kMaxShadows, shadowFbo_);
@@ -257,6 +265,7 @@ void GlRenderer::Shutdown() {
     const GLuint textures[] = {flatRelief_, fontTexture_};
     glDeleteTextures(2, textures);
     glDeleteTextures(kMaxShadows, shadowTex_);
+    glDeleteSamplers(1, &cookieSampler_);
     glDeleteFramebuffers(kMaxShadows, shadowFbo_);
     surface_.reset();
     ready_ = false;
@@ -337,6 +346,23 @@ const GlRenderer::Texture& GlRenderer::TextureFor(const std::shared_ptr<const Te
     if (!d.relief().empty()) upload(t->relief, GL_R8, GL_RED, d.relief().data());
     glBindTexture(GL_TEXTURE_2D, 0);
     return *(textures_[data.get()] = std::move(t));
+}
+
+// The first light of the view (the strongest) that has a cookie is seen through it.
+void GlRenderer::BindCookie(const DrawList& list) {
+    int light = -1;
+    for (size_t i = 0; i < list.lights.size() && light < 0; ++i)
+        if (list.lights[i].cookie) light = int(i);
+    glUseProgram(surface_->id);
+    glUniform1i((*surface_)["uCookieLight"], light);
+    if (light < 0) return;
+    const ViewLight& l = list.lights[size_t(light)];
+    const Vector3 right = l.right / l.cookieSize, up = l.up / l.cookieSize;
+    glUniform4f((*surface_)["uCookieRight"], right.x, right.y, right.z, 0);
+    glUniform4f((*surface_)["uCookieUp"], up.x, up.y, up.z, 0);
+    glActiveTexture(GL_TEXTURE4);
+    glBindTexture(GL_TEXTURE_2D, TextureFor(l.cookie).albedo);
+    glBindSampler(4, cookieSampler_);
 }
 
 void GlRenderer::UploadFrame(const DrawList& list) {
@@ -551,6 +577,7 @@ void GlRenderer::DrawView(const DrawList& list) {
         glActiveTexture(GLenum(GL_TEXTURE2 + i));
         glBindTexture(GL_TEXTURE_2D, shadowTex_[i]);
     }
+    BindCookie(list);
     glActiveTexture(GL_TEXTURE0);
     DrawSurfaces(list.opaque, list, false);
     DrawSurfaces(list.decals, list, true);
@@ -572,7 +599,7 @@ void GlRenderer::DrawView(const DrawList& list) {
     glDisable(GL_CULL_FACE);
     glBindVertexArray(0);
     glUseProgram(0);
-    for (int i = 3; i >= 0; --i) {
+    for (int i = 4; i >= 0; --i) {
         glActiveTexture(GLenum(GL_TEXTURE0 + i));
         glBindTexture(GL_TEXTURE_2D, 0);
     }

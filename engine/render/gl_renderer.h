@@ -67,6 +67,7 @@ private:
     const Mesh& MeshFor(const std::shared_ptr<const MeshData>& mesh);
     const Texture& TextureFor(const std::shared_ptr<const TextureData>& texture);
     void UploadFrame(const DrawList& list);
+    void BindCookie(const DrawList& list);
     void UploadInstances(const DrawList& list);
     void RenderShadows(const DrawList& list);
     void DrawSurfaces(const std::vector<DrawBatch>& batches, const DrawList& list, bool decals);
@@ -84,6 +85,7 @@ private:
     unsigned lineVao_ = 0, lineVbo_ = 0;
     unsigned overlayVao_ = 0, overlayVbo_ = 0, overlayIbo_ = 0, fontTexture_ = 0;
     unsigned flatRelief_ = 0;
+    unsigned cookieSampler_ = 0;  // plain trilinear: the soft cookie needs no anisotropic taps
     unsigned shadowFbo_[kMaxShadows] = {};
     unsigned shadowTex_[kMaxShadows] = {};
     int shadowSize_[kMaxShadows] = {};

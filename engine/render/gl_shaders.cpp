@@ -94,6 +94,10 @@ uniform sampler2D uAlbedo;
 uniform sampler2D uRelief;
 uniform sampler2DShadow uShadow0;
 uniform sampler2DShadow uShadow1;
+uniform sampler2D uCookie;
+uniform int uCookieLight;    // the light seen through uCookie, -1 none
+uniform vec4 uCookieRight;   // the beam's right and up axes, divided by the cookie's size
+uniform vec4 uCookieUp;
 uniform uint uLightMask;
 uniform int uFlags;
 uniform float uSmoothness;
@@ -129,6 +133,13 @@ vec3 Bump(vec3 n, float h) {
   return normalize(abs(det) * n - grad);
 }
 
+// The cookie is cast straight along the beam, repeating across it (an sRGB texture: it
+// reads back linear).
+vec3 Cookie(int i) {
+  vec3 d = vWorldPos - uLightPos[i].xyz;
+  return texture(uCookie, vec2(dot(d, uCookieRight.xyz), dot(d, uCookieUp.xyz))).rgb;
+}
+
 float Dither() {
   return fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453) - 0.5;
 }
@@ -150,6 +161,10 @@ void main() {
     vec3 specular = vec3(0.0);
     float exponent = mix(8.0, 160.0, uSmoothness);
     int count = uLightCount.x;
+    // One fetch, and only on what the cookie's light reaches; the test is the same for the
+    // whole draw, so nothing else pays for it.
+    vec3 cookie = vec3(1.0);
+    if (uCookieLight >= 0 && (uLightMask & (1u << uint(uCookieLight))) != 0u) cookie = Cookie(uCookieLight);
     for (int i = 0; i < 16; ++i) {
       if (i >= count) break;
       if ((uLightMask & (1u << uint(i))) == 0u) continue;
@@ -162,6 +177,7 @@ void main() {
       float shadow = 1.0;
       if (lc.w > -0.5 && (uFlags & 32) != 0) shadow = Shadow(int(lc.w + 0.5), geometric, L, dist);
       vec3 c = lc.rgb * att * shadow;
+      if (i == uCookieLight) c *= cookie;
       diffuse += c * ndl;
       vec3 h = normalize(L + V);
       specular += c * (pow(max(dot(n, h), 0.0), exponent) * uSmoothness * ndl);

@@ -25,14 +25,16 @@ public:
     bool shadows = false;            // casts shadows (directional and spot lights)
     float shadowStrength = 1;        // 0 no darkening .. 1 full shadow
     float shadowBias = 1;            // shadow-map texels of depth slack against acne, 0..10
-    // A pattern a spot light is meant to be seen through (caustics under water). Held and
-    // animated, not yet drawn: the shader path for it stalled the software renderer.
+    // A pattern a spot light is seen through (caustics under water), cast straight along the
+    // beam and repeated every cookieSize metres across it; other lights ignore it. One
+    // cookie per view is drawn: the strongest spot light's that has one.
     Asset<TextureData> cookie;
+    float cookieSize = 2;            // metres one repeat of the cookie covers, > 0
 
     static void Describe(Fields<Light>& f) {
         f("lightType", &Light::type)("color", &Light::color)("intensity", &Light::intensity)("range", &Light::range)(
             "spotAngle", &Light::spotAngle)("shadows", &Light::shadows)("shadowStrength", &Light::shadowStrength)(
-            "shadowBias", &Light::shadowBias)("cookie", &Light::cookie);
+            "shadowBias", &Light::shadowBias)("cookie", &Light::cookie)("cookieSize", &Light::cookieSize).above(0);
     }
 };
 

@@ -308,8 +308,7 @@ bool ParseModel(const Json& doc, const std::string& label, const std::string& co
     };
     if (!doc.is_object() || !doc.contains("parts") || !doc["parts"].is_array() || doc["parts"].empty())
         return fail("a model file is { \"parts\": [ { \"name\": ..., \"mesh\": ... }, ... ] } with at least one part");
-    for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "parts") return fail("unknown key '" + ShortText(it.key()) + "'");
+    if (const std::string k = UnknownKey(doc, {"parts"}); !k.empty()) return fail("unknown key '" + ShortText(k) + "'");
     out.parts.clear();
     out.bounds = {};
     size_t index = 0;
@@ -322,6 +321,12 @@ bool ParseModel(const Json& doc, const std::string& label, const std::string& co
             if (!p["name"].is_string()) return fail("\"name\" must be a string");
             part.name = p["name"].get<std::string>();
             ctx.objectPath += " ('" + ShortText(part.name) + "')";
+        }
+        if (const std::string k = UnknownKey(p, {"name", "vertices", "triangles", "normals", "uvs", "mesh", "position",
+                                                  "rotation", "scale", "material", "attach"});
+            !k.empty()) {
+            ctx.field = k;
+            return fail("unknown key");
         }
         Vector3 position(0), scale(1);
         Quaternion rotation = QuatIdentity();
@@ -346,8 +351,6 @@ bool ParseModel(const Json& doc, const std::string& label, const std::string& co
             } else if (key == "attach") {
                 if (!it.value().is_string()) return fail("expected a child path such as \"Hips/Spine\"");
                 part.attach = it.value().get<std::string>();
-            } else {
-                return fail("unknown key");
             }
             if (!ok) {
                 error = ctx.error;

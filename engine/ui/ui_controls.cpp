@@ -39,9 +39,8 @@ void UICall::Invoke(const std::any* value) const {
 bool FieldCodec<UICall>::Load(UICall& out, const Json& v, LoadContext& ctx) {
     if (!v.is_object()) return ctx.Fail("expected { \"target\", \"component\", \"operation\" }, got " + ShortValue(v));
     out = UICall();
-    for (auto it = v.begin(); it != v.end(); ++it)
-        if (it.key() != "target" && it.key() != "component" && it.key() != "operation" && it.key() != "argument")
-            return ctx.Fail("unknown key '" + it.key() + "' in a call (target, component, operation, argument)");
+    if (const std::string k = UnknownKey(v, {"target", "component", "operation", "argument"}); !k.empty())
+        return ctx.Fail("unknown key '" + ShortText(k) + "' in a call (target, component, operation, argument)");
     for (const char* key : {"target", "component", "operation"})
         if (!v.contains(key) || !v[key].is_string()) return ctx.Fail(std::string("a call needs \"") + key + "\" (a string)");
     out.component = v["component"].get<std::string>();

@@ -61,45 +61,47 @@ bool DeviceBindings::Parse(const Json& config, const std::string& label, std::st
         const Json& b = it.value();
         if (!b.is_object()) return r.Fail("button", name, "expected an object of bindings");
         ButtonBinding binding;
-        for (auto f = b.begin(); f != b.end(); ++f) {
-            if (f.key() == "keys") {
-                if (!Strings(f.value(), names)) return r.Fail("button", name, "\"keys\" is a list of key names");
-                for (const std::string& k : names) {
-                    SDL_Scancode code;
-                    if (int m = MouseButton(k)) binding.mouseButtons.push_back(m);
-                    else if (Key(k, code)) binding.keys.push_back(code);
-                    else return r.Fail("button", name, "unknown key '" + k + "' (SDL key names such as \"W\", \"Left Ctrl\", or mouse1..mouse3)");
-                }
-            } else if (f.key() == "pad") {
-                if (!Strings(f.value(), names)) return r.Fail("button", name, "\"pad\" is a list of controller button names");
-                for (const std::string& p : names) {
-                    const SDL_GameControllerButton pb = SDL_GameControllerGetButtonFromString(p.c_str());
-                    const SDL_GameControllerAxis pa = SDL_GameControllerGetAxisFromString(p.c_str());
-                    if (pb != SDL_CONTROLLER_BUTTON_INVALID) binding.padButtons.push_back(pb);
-                    else if (pa != SDL_CONTROLLER_AXIS_INVALID) binding.padAxes.push_back(pa);
-                    else return r.Fail("button", name, "unknown pad button '" + p + "' (such as \"a\", \"leftshoulder\", \"righttrigger\")");
-                }
-            } else {
-                return r.Fail("button", name, "unknown binding \"" + f.key() + "\" (\"keys\" or \"pad\")");
+        if (const std::string k = UnknownKey(b, {"keys", "pad"}); !k.empty())
+            return r.Fail("button", name, "unknown binding \"" + ShortText(k) + "\" (\"keys\" or \"pad\")");
+        if (b.contains("keys")) {
+            if (!Strings(b["keys"], names)) return r.Fail("button", name, "\"keys\" is a list of key names");
+            for (const std::string& k : names) {
+                SDL_Scancode code;
+                if (int m = MouseButton(k)) binding.mouseButtons.push_back(m);
+                else if (Key(k, code)) binding.keys.push_back(code);
+                else return r.Fail("button", name, "unknown key '" + k + "' (SDL key names such as \"W\", \"Left Ctrl\", or mouse1..mouse3)");
+            }
+        }
+        if (b.contains("pad")) {
+            if (!Strings(b["pad"], names)) return r.Fail("button", name, "\"pad\" is a list of controller button names");
+            for (const std::string& p : names) {
+                const SDL_GameControllerButton pb = SDL_GameControllerGetButtonFromString(p.c_str());
+                const SDL_GameControllerAxis pa = SDL_GameControllerGetAxisFromString(p.c_str());
+                if (pb != SDL_CONTROLLER_BUTTON_INVALID) binding.padButtons.push_back(pb);
+                else if (pa != SDL_CONTROLLER_AXIS_INVALID) binding.padAxes.push_back(pa);
+                else return r.Fail("button", name, "unknown pad button '" + p + "' (such as \"a\", \"leftshoulder\", \"righttrigger\")");
             }
         }
         buttons[name] = std::move(binding);
     }
-    static const char* const kAxisSettings[] = {"sensitivity", "gravity", "dead", "snap", "smoothed"};
     for (auto it = config["axes"].begin(); it != config["axes"].end(); ++it) {
         const std::string& name = it.key();
         const Json& a = it.value();
         if (!a.is_object()) return r.Fail("axis", name, "expected an object");
+        // The smoothing settings are the input module's; the rest are bindings.
+        if (const std::string k = UnknownKey(a, {"sensitivity", "gravity", "dead", "snap", "smoothed", "keys", "pad",
+                                                 "mouse", "gyro", "scale", "invert"});
+            !k.empty())
+            return r.Fail("axis", name, "unknown setting \"" + ShortText(k) + "\"");
         AxisBinding binding;
         for (auto f = a.begin(); f != a.end(); ++f) {
             const std::string& key = f.key();
             const Json& v = f.value();
-            if (std::any_of(std::begin(kAxisSettings), std::end(kAxisSettings), [&](const char* s) { return key == s; })) continue;
             if (key == "keys") {
                 if (!v.is_object()) return r.Fail("axis", name, "\"keys\" is { \"positive\": [...], \"negative\": [...] }");
+                if (const std::string k = UnknownKey(v, {"positive", "negative"}); !k.empty())
+                    return r.Fail("axis", name, "\"keys\" has \"positive\" and \"negative\", not \"" + ShortText(k) + "\"");
                 for (auto side = v.begin(); side != v.end(); ++side) {
-                    if (side.key() != "positive" && side.key() != "negative")
-                        return r.Fail("axis", name, "\"keys\" has \"positive\" and \"negative\", not \"" + side.key() + "\"");
                     if (!Strings(side.value(), names)) return r.Fail("axis", name, "\"keys\" lists key names");
                     auto& list = side.key() == "positive" ? binding.positive : binding.negative;
                     for (const std::string& k : names) {
@@ -134,8 +136,6 @@ bool DeviceBindings::Parse(const Json& config, const std::string& label, std::st
             } else if (key == "invert") {
                 if (!v.is_boolean()) return r.Fail("axis", name, "\"invert\" must be true or false");
                 binding.invert = v.get<bool>();
-            } else {
-                return r.Fail("axis", name, "unknown setting \"" + key + "\"");
             }
         }
         axes[name] = std::move(binding);

@@ -33,9 +33,8 @@ bool TouchLayout::Parse(const Json& config, const std::string& label, std::strin
     auto isAxis = [&](const std::string& n) { return config.contains("axes") && config["axes"].contains(n); };
     auto isButton = [&](const std::string& n) { return config.contains("buttons") && config["buttons"].contains(n); };
     if (!t.is_object()) return fail("layout", "expected { \"sticks\": [...], \"buttons\": [...] }");
-    for (auto it = t.begin(); it != t.end(); ++it)
-        if (it.key() != "sticks" && it.key() != "buttons" && it.key() != "look")
-            return fail("layout", "unknown key '" + ShortText(it.key()) + "'");
+    if (const std::string k = UnknownKey(t, {"sticks", "buttons", "look"}); !k.empty())
+        return fail("layout", "unknown key '" + ShortText(k) + "'");
     // Shared keys of sticks and buttons.
     auto place = [&](const Json& c, const std::string& where, Vector2& anchor, Vector2& offset, float& radius,
                      std::string& text) {
@@ -52,16 +51,14 @@ bool TouchLayout::Parse(const Json& config, const std::string& label, std::strin
         return true;
     };
     // Each entry of the optional list t[list]: an object of the given keys, handed to read(entry, where).
-    auto entries = [&](const char* list, const char* noun, std::initializer_list<const char*> keys, auto read) {
+    auto entries = [&](const char* list, const char* noun, std::initializer_list<std::string_view> keys, auto read) {
         if (!t.contains(list)) return true;
         if (!t[list].is_array()) return fail(list, "expected a list");
         for (size_t i = 0; i < t[list].size(); ++i) {
             const Json& c = t[list][i];
             const std::string where = noun + (" " + std::to_string(i));
             if (!c.is_object()) return fail(where, "expected an object");
-            for (auto it = c.begin(); it != c.end(); ++it)
-                if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; }))
-                    return fail(where, "unknown key '" + ShortText(it.key()) + "'");
+            if (const std::string k = UnknownKey(c, keys); !k.empty()) return fail(where, "unknown key '" + ShortText(k) + "'");
             if (!read(c, where)) return false;
         }
         return true;
@@ -94,9 +91,8 @@ bool TouchLayout::Parse(const Json& config, const std::string& label, std::strin
         if (!t.contains("look")) return true;
         const Json& l = t["look"];
         if (!l.is_object()) return fail("look", "expected { \"x\": axis, \"y\": axis, \"area\": [...], \"speed\": n }");
-        for (auto it = l.begin(); it != l.end(); ++it)
-            if (it.key() != "x" && it.key() != "y" && it.key() != "area" && it.key() != "speed")
-                return fail("look", "unknown key '" + ShortText(it.key()) + "'");
+        if (const std::string k = UnknownKey(l, {"x", "y", "area", "speed"}); !k.empty())
+            return fail("look", "unknown key '" + ShortText(k) + "'");
         for (auto [key, slot] : {std::pair{"x", &look.xAxis}, std::pair{"y", &look.yAxis}}) {
             if (!l.contains(key) || !l[key].is_string()) return fail("look", std::string("needs \"") + key + "\", an axis name");
             *slot = l[key].get<std::string>();

@@ -46,7 +46,7 @@ void QuillomarInputControl::Describe(Fields<QuillomarInputControl>& f) {
      ("leftHold", &QuillomarInputControl::leftHold)("rightHold", &QuillomarInputControl::rightHold)
      ("forwardHold", &QuillomarInputControl::forwardHold)("backHold", &QuillomarInputControl::backHold)
      ("moveXButton", &QuillomarInputControl::moveXButton)("moveYButton", &QuillomarInputControl::moveYButton)
-     ("deadzone", &QuillomarInputControl::deadzone)
+     ("deadzone", &QuillomarInputControl::deadzone).min(0).below(1)
      ("moveInput", &QuillomarInputControl::moveInput)("lookInput", &QuillomarInputControl::lookInput)
      ("moveX", &QuillomarInputControl::moveX)("moveY", &QuillomarInputControl::moveY)
      ("lookX", &QuillomarInputControl::lookX)("lookY", &QuillomarInputControl::lookY)

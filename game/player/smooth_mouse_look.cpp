@@ -20,11 +20,11 @@ void QuillomarSmoothMouseLook::Describe(Fields<QuillomarSmoothMouseLook>& f) {
     using L = QuillomarSmoothMouseLook;
     f("InputComponent", &L::InputComponent)("playerObj", &L::playerObj)
      ("FPSPlayerComponent", &L::FPSPlayerComponent)
-     ("sensitivity", &L::sensitivity)("sensitivityAmt", &L::sensitivityAmt)
+     ("sensitivity", &L::sensitivity).above(0)("sensitivityAmt", &L::sensitivityAmt)
      ("minimumX", &L::minimumX)("maximumX", &L::maximumX)("minimumY", &L::minimumY)("maximumY", &L::maximumY)
      ("rotationX", &L::rotationX)("rotationY", &L::rotationY)
      ("xQuaternion", &L::xQuaternion)("yQuaternion", &L::yQuaternion)
-     ("inputY", &L::inputY)("horizontalDelta", &L::horizontalDelta)("smoothSpeed", &L::smoothSpeed)
+     ("inputY", &L::inputY)("horizontalDelta", &L::horizontalDelta)("smoothSpeed", &L::smoothSpeed).range(0, 1)
      ("playerMovedTime", &L::playerMovedTime)("originalRotation", &L::originalRotation)
      ("myTransform", &L::myTransform)("recoilX", &L::recoilX)("recoilY", &L::recoilY)
      ("dzAiming", &L::dzAiming)("invertVerticalLook", &L::invertVerticalLook)

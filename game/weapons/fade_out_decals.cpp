@@ -11,7 +11,7 @@
 namespace quill {
 
 void QuillomarFadeOutDecals::Describe(Fields<QuillomarFadeOutDecals>& f) {
-    f("markDuration", &QuillomarFadeOutDecals::markDuration)("startTime", &QuillomarFadeOutDecals::startTime)(
+    f("markDuration", &QuillomarFadeOutDecals::markDuration).min(0)("startTime", &QuillomarFadeOutDecals::startTime)(
         "tempColor", &QuillomarFadeOutDecals::tempColor)("RendererComponent", &QuillomarFadeOutDecals::RendererComponent)(
         "parentObj", &QuillomarFadeOutDecals::parentObj)("parentObjTransform", &QuillomarFadeOutDecals::parentObjTransform)(
         "myTransform", &QuillomarFadeOutDecals::myTransform);

@@ -28,7 +28,7 @@ struct MultiDimensionalPool {
     std::vector<Ref<GameObject>> pooledObjs;
 
     static void Describe(Fields<MultiDimensionalPool>& f) {
-        f("templateObj", &MultiDimensionalPool::templateObj)("poolSize", &MultiDimensionalPool::poolSize)(
+        f("templateObj", &MultiDimensionalPool::templateObj)("poolSize", &MultiDimensionalPool::poolSize).min(0)(
             "nextActive", &MultiDimensionalPool::nextActive)(
             "ignorePlayerCollision", &MultiDimensionalPool::ignorePlayerCollision)(
             "pooledObjs", &MultiDimensionalPool::pooledObjs);

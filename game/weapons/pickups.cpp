@@ -141,7 +141,7 @@ Routine QuillomarWeaponPickup::DestroyWeapon(float waitTime) {
 
 void QuillomarAmmoPickup::Describe(Fields<QuillomarAmmoPickup>& f) {
     using P = QuillomarAmmoPickup;
-    f("weaponNumber", &P::weaponNumber)("ammoToAdd", &P::ammoToAdd)("removeOnUse", &P::removeOnUse)
+    f("weaponNumber", &P::weaponNumber)("ammoToAdd", &P::ammoToAdd).min(0)("removeOnUse", &P::removeOnUse)
      ("objectPoolIndex", &P::objectPoolIndex)("pickupSound", &P::pickupSound)("fullSound", &P::fullSound)
      ("ammoPickupReticle", &P::ammoPickupReticle)("weaponObj", &P::weaponObj)
      ("WeaponBehaviorComponent", &P::WeaponBehaviorComponent)("PlayerWeaponsComponent", &P::PlayerWeaponsComponent)
@@ -188,7 +188,8 @@ void QuillomarAmmoPickup::FreePooledObjects() { FreePickupMarksAndArrows(gameObj
 
 void QuillomarWeaponSpawn::Describe(Fields<QuillomarWeaponSpawn>& f) {
     using S = QuillomarWeaponSpawn;
-    f("gunTemplate", &S::gunTemplate)("spawnTime", &S::spawnTime)("gunInstance", &S::gunInstance)("timeLeft", &S::timeLeft);
+    f("gunTemplate", &S::gunTemplate)("spawnTime", &S::spawnTime).min(0)
+     ("gunInstance", &S::gunInstance)("timeLeft", &S::timeLeft);
 }
 
 void QuillomarWeaponSpawn::Update() {

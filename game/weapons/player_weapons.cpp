@@ -137,6 +137,8 @@ Routine QuillomarPlayerWeapons::SelectWeapon(int index, bool isOffhandThrow, boo
     if (index != 0)
         if (QuillomarWeaponBehavior* hands = WeaponAt(0)) hands->haveWeapon = false;
     if (QuillomarFPSPlayer* hub = FPSPlayerComponent.get()) hub->zoomed = false;
+    // Its lights go dark, but it remembers whether they were on for when it comes back.
+    if (old && old->useLight) old->SetLightParts(false);
 
     QuillomarIronsights* sights = IronsightsComponent.get();
     if (old) {

@@ -23,7 +23,7 @@ namespace quill {
 void QuillomarArrowObject::Describe(Fields<QuillomarArrowObject>& f) {
     using A = QuillomarArrowObject;
     f("damage", &A::damage)("damageAdd", &A::damageAdd)("damageAddAmt", &A::damageAddAmt)("force", &A::force)
-     ("waitDuration", &A::waitDuration)("hitCheckDist", &A::hitCheckDist)("velFactor", &A::velFactor)
+     ("waitDuration", &A::waitDuration).min(0)("hitCheckDist", &A::hitCheckDist)("velFactor", &A::velFactor).range(0, 1)
      ("visibleDelay", &A::visibleDelay)("objectPoolIndex", &A::objectPoolIndex)("rayMask", &A::rayMask)
      ("scale", &A::scale)("initialColSize", &A::initialColSize)("hit", &A::hit)("falling", &A::falling)
      ("hitTime", &A::hitTime)("startTime", &A::startTime)("hitCol", &A::hitCol)("emptyObject", &A::emptyObject)
@@ -176,7 +176,8 @@ void QuillomarArrowObject::DeleteEmptyObj() {
 
 void QuillomarGrenadeObject::Describe(Fields<QuillomarGrenadeObject>& f) {
     using G = QuillomarGrenadeObject;
-    f("fuseTimeAmt", &G::fuseTimeAmt)("startTime", &G::startTime)("ExplosiveObjectComponent", &G::ExplosiveObjectComponent);
+    f("fuseTimeAmt", &G::fuseTimeAmt)("startTime", &G::startTime)
+     ("ExplosiveObjectComponent", &G::ExplosiveObjectComponent);
 }
 
 void QuillomarGrenadeObject::OnEnable() {

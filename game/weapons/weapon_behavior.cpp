@@ -34,14 +34,16 @@ void QuillomarWeaponBehavior::Describe(Fields<QuillomarWeaponBehavior>& f) {
     f("weaponNumber", &W::weaponNumber)("haveWeapon", &W::haveWeapon)("cycleSelect", &W::cycleSelect)
      ("droppable", &W::droppable)("addsToTotalWeaps", &W::addsToTotalWeaps)("dropWillDupe", &W::dropWillDupe)
      ("unarmed", &W::unarmed)("weaponMesh", &W::weaponMesh)("weaponDropObj", &W::weaponDropObj);
-    f("ammo", &W::ammo)("bulletsLeft", &W::bulletsLeft)("bulletsPerClip", &W::bulletsPerClip)
+    f("ammo", &W::ammo)("bulletsLeft", &W::bulletsLeft)("bulletsPerClip", &W::bulletsPerClip).min(0)
      ("bulletsToReload", &W::bulletsToReload)("maxAmmo", &W::maxAmmo)("doReload", &W::doReload)
      ("nonReloadWeapon", &W::nonReloadWeapon)("meleeSwingDelay", &W::meleeSwingDelay);
-    f("damage", &W::damage)("damageAmt", &W::damageAmt)("force", &W::force)("range", &W::range)
+    f("damage", &W::damage)("damageAmt", &W::damageAmt)("force", &W::force)("range", &W::range).above(0)
      ("rangeAmt", &W::rangeAmt)("bulletMask", &W::bulletMask)("liquidMask", &W::liquidMask)("hitCount", &W::hitCount);
-    f("fireRate", &W::fireRate)("semiAuto", &W::semiAuto)("burstFire", &W::burstFire)("burstAndAuto", &W::burstAndAuto)
+    f("fireRate", &W::fireRate).above(0)("semiAuto", &W::semiAuto)
+     ("burstFire", &W::burstFire)("burstAndAuto", &W::burstAndAuto)
      ("burstShots", &W::burstShots)("fireModeSelectable", &W::fireModeSelectable)("fireOnRelease", &W::fireOnRelease)
-     ("fireableUnderwater", &W::fireableUnderwater)("disableFiring", &W::disableFiring)("readyTime", &W::readyTime)
+     ("fireableUnderwater", &W::fireableUnderwater)
+     ("disableFiring", &W::disableFiring)("readyTime", &W::readyTime).min(0)
      ("offhandThrowReadyMod", &W::offhandThrowReadyMod)("recoveryTimeAmt", &W::recoveryTimeAmt)
      ("PistolSprintAnim", &W::PistolSprintAnim);
     f("canShoot", &W::canShoot)("shooting", &W::shooting)("sprintState", &W::sprintState)
@@ -59,7 +61,8 @@ void QuillomarWeaponBehavior::Describe(Fields<QuillomarWeaponBehavior>& f) {
      ("damageAdd", &W::damageAdd)("projectile", &W::projectile)("projectileForceAmt", &W::projectileForceAmt);
     f("pullTime", &W::pullTime)("pullTimer", &W::pullTimer)("releaseTime", &W::releaseTime)
      ("releaseTimer", &W::releaseTimer)("maxHoldTime", &W::maxHoldTime)("fireHoldTimer", &W::fireHoldTimer)
-     ("fireHoldMult", &W::fireHoldMult)("pullAnimState", &W::pullAnimState)("releaseAnimState", &W::releaseAnimState)
+     ("fireHoldMult", &W::fireHoldMult).range(0, 1)
+     ("pullAnimState", &W::pullAnimState)("releaseAnimState", &W::releaseAnimState)
      ("fireOnReleaseState", &W::fireOnReleaseState)("doReleaseFire", &W::doReleaseFire)
      ("doCamPullAnim1", &W::doCamPullAnim1)("doCamPullAnim2", &W::doCamPullAnim2)
      ("doCamReleaseAnim1", &W::doCamReleaseAnim1)("doCamReleaseAnim2", &W::doCamReleaseAnim2)
@@ -79,8 +82,10 @@ void QuillomarWeaponBehavior::Describe(Fields<QuillomarWeaponBehavior>& f) {
      ("origin", &W::origin)("shotOrigin", &W::shotOrigin)("shotOriginDist", &W::shotOriginDist);
     f("showAimingCrosshair", &W::showAimingCrosshair)("showZoomedCrosshair", &W::showZoomedCrosshair)
      ("canZoom", &W::canZoom)("canJumpZoom", &W::canJumpZoom)("zoomFOV", &W::zoomFOV)("fpZoomForTp", &W::fpZoomForTp)
-     ("verticalWeapon", &W::verticalWeapon)("zoomIsBlock", &W::zoomIsBlock)("blockDefenseAmt", &W::blockDefenseAmt)
-     ("blockCoverage", &W::blockCoverage)("onlyBlockMelee", &W::onlyBlockMelee)("hitCancelsBlock", &W::hitCancelsBlock)
+     ("verticalWeapon", &W::verticalWeapon)("zoomIsBlock", &W::zoomIsBlock)
+     ("blockDefenseAmt", &W::blockDefenseAmt).range(0, 1)
+     ("blockCoverage", &W::blockCoverage).range(-1, 1)
+     ("onlyBlockMelee", &W::onlyBlockMelee)("hitCancelsBlock", &W::hitCancelsBlock)
      ("shootFromBlock", &W::shootFromBlock)("blockSound", &W::blockSound)("unzoomXPosition", &W::unzoomXPosition)
      ("unzoomYPosition", &W::unzoomYPosition)("unzoomZPosition", &W::unzoomZPosition)
      ("zoomXPosition", &W::zoomXPosition)("zoomYPosition", &W::zoomYPosition)("zoomZPosition", &W::zoomZPosition)
@@ -155,8 +160,15 @@ void QuillomarWeaponBehavior::Describe(Fields<QuillomarWeaponBehavior>& f) {
      ("PlayerModelAnim", &W::PlayerModelAnim)("tpPistolAnim", &W::tpPistolAnim)("tpShotgunAnim", &W::tpShotgunAnim)
      ("tpBowAnim", &W::tpBowAnim)("thirdPersonSmokePos", &W::thirdPersonSmokePos)
      ("shellEjectPositionTP", &W::shellEjectPositionTP)("TPmuzzleRenderer", &W::TPmuzzleRenderer)
-     ("shadeWeapon", &W::shadeWeapon)("pointRange1Cam", &W::pointRange1Cam).above(0)
-     ("pointRange2Cam", &W::pointRange2Cam).above(0);
+     ("pointRange1Cam", &W::pointRange1Cam).above(0)("pointRange2Cam", &W::pointRange2Cam).above(0);
+    f("shadeWeapon", &W::shadeWeapon)("manualShadingMode", &W::manualShadingMode)("shaded", &W::shaded)
+     ("sunLightObj", &W::sunLightObj)("shadeColor", &W::shadeColor)("ignoreMeshShading", &W::ignoreMeshShading)
+     ("materialList", &W::materialList)("updateInterval", &W::updateInterval).min(0)("lastUpdate", &W::lastUpdate)
+     ("litPos", &W::litPos)("smoothedColor", &W::smoothedColor);
+    f("useLight", &W::useLight)("lightOn", &W::lightOn)("lightBaseObj", &W::lightBaseObj)
+     ("flipLightFacing", &W::flipLightFacing)("useZoomSwitch", &W::useZoomSwitch)
+     ("FlashlightObject", &W::FlashlightObject)("lightConeMesh", &W::lightConeMesh)("spot", &W::spot)
+     ("point", &W::point)("lightSnd", &W::lightSnd);
     f.operation("InitializeWeapon", &W::InitializeWeapon)
      .operation("Fire", &W::Fire)
      .operation("CancelWeaponPull", &W::CancelWeaponPull);
@@ -276,6 +288,8 @@ void QuillomarWeaponBehavior::Awake() {
         initialRollAngle = mesh->transform().localEulerAngles().z;
     }
     if (AudioSource* fire = firefx.get()) fire->clip = fireSnd;
+    if (GameObject* mesh = weaponMesh.get(); mesh && !ignoreMeshShading)
+        for (ModelRenderer* model : mesh->GetComponentsInChildren<ModelRenderer>(true)) materialList.emplace_back(model);
     if (muzzleFlash) FPmuzzleRenderer = muzzleFlash->gameObject().GetComponent<MeshRenderer>();
     if (!unarmed) {
         if (!IsMelee()) {
@@ -307,9 +321,14 @@ void QuillomarWeaponBehavior::InitializeWeapon() {
 
     CancelWeaponPull(false);
     muzzActive = true;
+    if (const QuillomarPlayerWeapons* weapons = PlayerWeaponsComponent.get()) {
+        if (weapons->sunLightObj) sunLightObj = weapons->sunLightObj;
+        shadeColor = weapons->shadeColor;
+    }
 
     QuillomarFPSRigidBodyWalker* walker = FPSWalkerComponent.get();
     if (!doReload && !nonReloadWeapon && ammo <= 0 && walker) walker->hideWeapon = true;
+    if (useLight) SetLightParts(lightOn);
 
     const bool armed = !unarmed;
     const bool hasRounds = ammo > 0 || doReload || IsMelee();
@@ -416,10 +435,14 @@ void QuillomarWeaponBehavior::Update() {
     if (hub->hitPoints < 1 && doReleaseFire)
         if (QuillomarPlayerWeapons* weapons = PlayerWeaponsComponent.get()) weapons->offhandThrowActive = false;
     if (!unarmed) WeaponAngles();
+    ShadeWeapon();
+    if (useLight) WeaponLightToggle();
 }
 
 void QuillomarWeaponBehavior::LateUpdate() {
     if (Time::timeScale() > 0 && Time::deltaTime() > 0 && !unarmed) WeaponRoll();
+    // After the camera has moved this frame, so the beam does not trail the view.
+    if (useLight) PlaceWeaponLight();
 }
 
 // The weapon is lowered while the player really sprints and comes up for anything that
@@ -447,7 +470,11 @@ void QuillomarWeaponBehavior::RaiseOrLower() {
         CancelWeaponPull(false);
         hideAnimState = true;
         if (weapons) weapons->pullGrenadeState = weapons->grenadeThrownState = weapons->offhandThrowActive = false;
-        if (walker.climbing && walker.lowerGunForClimb) {
+        // On a ladder and under water the gun goes down out of the way and cannot shoot;
+        // carrying something or an empty grenade hand leaves it up.
+        const bool climbing = walker.climbing && walker.lowerGunForClimb;
+        const bool underwater = walker.holdingBreath && walker.lowerGunForSwim;
+        if (climbing || underwater) {
             if (sights) sights->climbMove = IsMelee() ? -1.4f : -0.4f;
             lower();
         } else {

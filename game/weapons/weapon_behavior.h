@@ -22,6 +22,7 @@ class AudioSource;
 class CapsuleCollider;
 class Light;
 class MeshRenderer;
+class ModelRenderer;
 class ParticleEmitter;
 class QuillomarAmmoText;
 class QuillomarCameraControl;
@@ -348,9 +349,34 @@ public:
     Ref<Transform> shellEjectPositionTP;
     Ref<MeshRenderer> TPmuzzleRenderer;
     // Drawn by a second camera at twenty times the size, or by the main camera at its own size.
-    bool shadeWeapon = false;
     float pointRange1Cam = 10;          // muzzle light range with one camera, m, > 0
     float pointRange2Cam = 10;          // with two cameras, m, > 0
+
+    // --- shading in the sun's shade ---
+    // The weapon darkens to shadeColor while the sun is hidden from the player's eyes.
+    bool shadeWeapon = false;
+    bool manualShadingMode = false;     // another component sets shaded
+    bool shaded = false;
+    Ref<Transform> sunLightObj;         // copied from the weapons component
+    Color shadeColor{0.5f, 0.5f, 0.5f, 1};
+    bool ignoreMeshShading = false;     // shade only materialList, not the weapon mesh's models
+    std::vector<Ref<ModelRenderer>> materialList;  // the weapon mesh's models are added at start
+    float updateInterval = 0.25f;       // seconds between looks at the sun, >= 0
+    float lastUpdate = -16;
+    Vector3 litPos{0, 0, 0};
+    Color smoothedColor{1, 1, 1, 1};
+
+    // --- the weapon-mounted light ---
+    bool useLight = false;
+    bool lightOn = false;               // kept per weapon across switches
+    Ref<Transform> lightBaseObj;        // the beam takes its rotation
+    bool flipLightFacing = false;       // the beam points along -Z of lightBaseObj
+    bool useZoomSwitch = false;         // the zoom button toggles the light too
+    Ref<GameObject> FlashlightObject;   // shown only while the light is on
+    Ref<MeshRenderer> lightConeMesh;
+    Ref<Light> spot;
+    Ref<Light> point;
+    Asset<AudioClip> lightSnd;          // the switch's click
 
     static void Describe(Fields<QuillomarWeaponBehavior>& f);
 
@@ -377,6 +403,8 @@ public:
     Routine BarrelSmoke();
     Routine SpawnShell();
     Routine EmitTracers(Vector3 tracerDirection);
+    // Shows or hides the light's beam, spill, cone and lamp together.
+    void SetLightParts(bool on);
 
     bool IsMelee() const { return meleeSwingDelay != 0; }
     bool IsShellByShell() const { return bulletsToReload != bulletsPerClip; }
@@ -409,6 +437,9 @@ private:
     void MuzzleFade();
     void WeaponRoll();
     void WeaponAngles();
+    void ShadeWeapon();
+    void WeaponLightToggle();
+    void PlaceWeaponLight();
     void CastShot();
     void MeleeCast();
     void LaunchProjectile();

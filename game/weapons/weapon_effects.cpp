@@ -40,7 +40,7 @@ void QuillomarWeaponEffects::Describe(Fields<QuillomarWeaponEffects>& f) {
         "waterImpactSounds", &E::waterImpactSounds)("glassImpactSounds", &E::glassImpactSounds)(
         "fleshImpactSounds", &E::fleshImpactSounds)("fleshImpactSoundsMelee", &E::fleshImpactSoundsMelee)(
         "stoneImpactSounds", &E::stoneImpactSounds)("stoneImpactSoundsMelee", &E::stoneImpactSoundsMelee)(
-        "hitSound", &E::hitSound)("hitVolumeAmt", &E::hitVolumeAmt);
+        "hitSound", &E::hitSound)("hitVolumeAmt", &E::hitVolumeAmt).softRange(0, 1);
     f("impactObj", &E::impactObj)("partSys", &E::partSys)("tracerParticles", &E::tracerParticles)(
         "numParticlesAlive", &E::numParticlesAlive)("rotateParticle", &E::rotateParticle)("randvel", &E::randvel);
     f("waterSplash", &E::waterSplash)("rippleEffect", &E::rippleEffect)("bubblesEffect", &E::bubblesEffect)(

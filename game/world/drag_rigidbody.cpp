@@ -27,9 +27,11 @@ constexpr float kSnagFactor = 1.4f;      // a body farther than this times the r
 void QuillomarDragRigidbody::Describe(Fields<QuillomarDragRigidbody>& f) {
     using D = QuillomarDragRigidbody;
     f("FPSWalkerComponent", &D::FPSWalkerComponent)("IronsightsComponent", &D::IronsightsComponent)
-     ("FPSPlayerComponent", &D::FPSPlayerComponent)("InputComponent", &D::InputComponent)("spring", &D::spring)
-     ("damper", &D::damper)("drag", &D::drag)("angularDrag", &D::angularDrag)("distance", &D::distance)
-     ("reachDistance", &D::reachDistance)("reachDistanceAmt", &D::reachDistanceAmt)("throwForce", &D::throwForce)
+     ("FPSPlayerComponent", &D::FPSPlayerComponent)("InputComponent", &D::InputComponent)("spring", &D::spring).min(0)
+     ("damper", &D::damper).min(0)("drag", &D::drag).min(0)
+     ("angularDrag", &D::angularDrag).min(0)("distance", &D::distance).min(0)
+     ("reachDistance", &D::reachDistance).above(0)
+     ("reachDistanceAmt", &D::reachDistanceAmt)("throwForce", &D::throwForce).min(0)
      ("attachToCenterOfMass", &D::attachToCenterOfMass)("springJoint", &D::springJoint)("oldDrag", &D::oldDrag)
      ("oldAngularDrag", &D::oldAngularDrag)("dragState", &D::dragState)("dragDirRayCast", &D::dragDirRayCast)
      ("dragDirRay", &D::dragDirRay)("dropOnPlayerCollision", &D::dropOnPlayerCollision)

@@ -1,4 +1,5 @@
-// The tour: launch with a fresh store, New Game, skip the intro, play, pause and go back to
+// The tour: launch with a fresh store, New Game, skip the intro, play, open the in-game menu
+// and take the weapons from it, resume, pause and go back to
 // the main menu, through the named controls only, as the game runs from the command line.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

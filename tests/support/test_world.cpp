@@ -5,12 +5,15 @@
 
 #include "engine/assets/scene_manager.h"
 #include "engine/core/log.h"
+#include "engine/core/paths.h"
 
 namespace quill {
 
+// CTest names the source tree (the tests read its files too); run by hand, a test program
+// finds the content the way the game does.
 std::string TestWorld::ContentDir() {
     if (const char* dir = std::getenv("QUILL_SOURCE_DIR")) return std::string(dir) + "/content";
-    return "content";
+    return FindGameContent();
 }
 
 TestWorld::TestWorld(float frameTime, uint64_t seed) : world(seed), dt(frameTime) {

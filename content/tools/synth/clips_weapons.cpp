@@ -199,6 +199,15 @@ Sound weapon_holster(Rng& rng) {
     return one_shot(room(out, 0.06, 0.3));
 }
 
+// The weapon light's tail switch: a hard plastic snap going down, a softer one coming back.
+Sound flashlight_click(Rng& rng) {
+    Buf out = normalized(strike(rng, {{2300, 0.006, 1.0}, {3600, 0.004, 0.6}, {5200, 0.003, 0.3}}, 9000.0, 0.1));
+    mix(out, metal_click(rng, 1.8, 0.004), 0.0, 0.35);
+    Buf back = normalized(strike(rng, {{1800, 0.005, 1.0}, {2900, 0.004, 0.5}}, 6000.0, 0.1));
+    mix(out, back, rng.range(0.045, 0.06), 0.45);
+    return one_shot(room(out, 0.05, 0.2));
+}
+
 // Shouldering the weapon to look down its sights: a sleeve's rub and the stock meeting the cheek.
 Sound sights_up(Rng& rng) {
     Buf out = normalized(cloth(rng, 0.16, 1.1), 0.5);
@@ -330,6 +339,7 @@ void add_weapon_clips(std::vector<Clip>& out) {
     out.push_back({"bow_draw", bow_draw, Category::Foley});
     out.push_back({"weapon_raise", weapon_raise, Category::Foley});
     out.push_back({"weapon_holster", weapon_holster, Category::Foley});
+    out.push_back({"flashlight_click", flashlight_click, Category::Foley});
     out.push_back({"sights_up", sights_up, Category::Foley});
     out.push_back({"sights_down", sights_down, Category::Foley});
     out.push_back({"melee_swing", melee_swing, Category::Foley});

@@ -32,7 +32,7 @@ std::vector<std::string> expected_clips() {
     for (const char* s : {"wood", "stone", "metal", "dirt", "water"}) names.push_back(std::string("land_") + s);
     for (const char* n : {"shot_pistol", "shot_rifle", "shot_shotgun", "shot_smg", "shot_sniper", "bow_release",
                           "dry_fire", "reload_mag_out", "reload_mag_in", "reload_shell", "reload_bolt", "weapon_raise",
-                          "weapon_holster", "sights_up", "sights_down", "melee_swing", "melee_hit", "grenade_pin",
+                          "weapon_holster", "flashlight_click", "sights_up", "sights_down", "melee_swing", "melee_hit", "grenade_pin",
                           "bullet_time_enter", "bullet_time_exit"})
         names.push_back(n);
     for (const char* s : {"wood", "metal", "stone", "dirt", "flesh", "glass", "water", "sand", "grass", "gravel"})

@@ -121,6 +121,10 @@ TEST_F(AppRun, BrokenInputFilesAndStoresExitWithTwo) {
         {"input.json", with(R"("smoothed": false, "dead": 0, "mouse": "x")", R"("smoothed": "no", "dead": 0, "mouse": "x")"),
          {"--scene", "Small", "--frames", "3"}, "axis 'Mouse X', \"smoothed\" must be true or false, got \"no\""},
         {"input.json", with(R"("mouse": "x")", R"("mouse": "x", "mouse": "y")"), {"--scene", "Small", "--frames", "3"}, "given twice"},
+        // A misspelt key would be a setting silently not taken.
+        {"input.json", with("{", R"({ "gamepad": {}, )"), {"--scene", "Small", "--frames", "3"}, "unknown key 'gamepad'"},
+        {"input.json", with(R"("mouse": "x")", R"("mouse": "x", "smoothing": true)"), {"--scene", "Small", "--frames", "3"},
+         "axis 'Mouse X': unknown setting \"smoothing\""},
         // Bindings and the touch layout are checked headless as in a window.
         {"input.json", with(R"("mouse": "x")", R"("mouse": "sideways")"), {"--scene", "Small", "--frames", "3"},
          "\"mouse\" is \"x\", \"y\" or \"wheel\""},

@@ -143,6 +143,31 @@ TEST_F(FrameBuilderTest, LightsReachWhatIsInTheirRangeAndCone) {
     EXPECT_EQ(mask("metal"), sun) << "behind the torch";
 }
 
+TEST_F(FrameBuilderTest, ACookieGoesWithASpotLightAndItsBeamAcross) {
+    ASSERT_EQ(Load(Box("Floor", {0, -2, 10}) + "," +
+                   R"({"name": "Caustics", "transform": {"position": [0, 1, 10], "rotation": [90, 0, 0]}, "components": [
+                       {"type": "Light", "lightType": "spot", "range": 8, "spotAngle": 120, "cookie": "caustics_3", "cookieSize": 1.5}]},)" +
+                   R"({"name": "Lamp", "transform": {"position": [0, 1, 12]}, "components": [
+                       {"type": "Light", "range": 8, "cookie": "caustics_0"}]})"),
+              "");
+    const DrawList& d = Build();
+    ASSERT_EQ(d.lights.size(), 2u);
+    for (const ViewLight& l : d.lights) {
+        if (l.type == LightType::Point) {
+            EXPECT_EQ(l.cookie, nullptr) << "only a spot light casts its cookie";
+            continue;
+        }
+        ASSERT_NE(l.cookie, nullptr);
+        EXPECT_EQ(l.cookie->name(), "caustics_3");
+        EXPECT_FLOAT_EQ(l.cookieSize, 1.5f);
+        // Pointing down, the cookie lies across the floor: its axes are level and square to the beam.
+        EXPECT_NEAR(l.direction.y, -1, 1e-5f);
+        EXPECT_NEAR(std::fabs(Dot(l.right, l.up)), 0, 1e-5f);
+        EXPECT_NEAR(l.right.y, 0, 1e-5f);
+        EXPECT_NEAR(l.up.y, 0, 1e-5f);
+    }
+}
+
 TEST_F(FrameBuilderTest, ShadowsGoToTheSpotAndSunLightsThatCastThem) {
     ASSERT_EQ(Load(Box("Caster", {0, 0, 10}) + "," +
                    Box("NoShadow", {1, 0, 10}, R"(, "castShadows": false)") + "," +

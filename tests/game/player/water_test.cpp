@@ -11,6 +11,7 @@
 #include "engine/render/render_settings.h"
 #include "game/player/water_zone.h"
 #include "game/ui/cutscene.h"
+#include "game/weapons/ironsights.h"
 #include "game/weapons/weapon_behavior.h"
 #include "tests/game/player/player_fixture.h"
 
@@ -246,14 +247,12 @@ TEST_F(WaterTest, UnderWaterOnlyAGunMadeForItAndHeldUpFires) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("fireableUnderwater ") + (c.fireableUnderwater ? "on" : "off") + ", lowerGunForSwim " +
                      (c.lowerGunForSwim ? "on" : "off"));
-        BuildPool(3, {0, 0, 10});
-        t.StepSeconds(2.5f);
-        ASSERT_TRUE(walker->holdingBreath);
+        BuildPool(3, {0, 0, 10}, c.lowerGunForSwim ? "{}" : R"({"lowerGunForSwim": false})");
         QuillomarWeaponBehavior* gun = hub->WeaponBehaviorComponent.get();
         ASSERT_NE(gun, nullptr);
         gun->fireableUnderwater = c.fireableUnderwater;
-        walker->lowerGunForSwim = c.lowerGunForSwim;
-        t.Step(5);
+        t.StepSeconds(2.5f);
+        ASSERT_TRUE(walker->holdingBreath);
         const int rounds = gun->bulletsLeft;
         ASSERT_GT(rounds, 0);
         t.Hold("Fire");
@@ -261,6 +260,44 @@ TEST_F(WaterTest, UnderWaterOnlyAGunMadeForItAndHeldUpFires) {
         t.Release("Fire");
         t.Step(5);
         EXPECT_EQ(gun->bulletsLeft < rounds, c.fires);
+        t.world.UnloadScene(false);
+    }
+}
+
+TEST_F(WaterTest, HoldingBreathPutsTheGunDownAndSurfacingBringsItBack) {
+    for (const bool lowerGunForSwim : {true, false}) {
+        SCOPED_TRACE(lowerGunForSwim ? "lowerGunForSwim on" : "lowerGunForSwim off");
+        // Dry beside the pool first.
+        BuildPool(3, {0, 0, 20}, lowerGunForSwim ? "{}" : R"({"lowerGunForSwim": false})");
+        QuillomarWeaponBehavior* gun = hub->WeaponBehaviorComponent.get();
+        auto* sights = t.Get<QuillomarIronsights>("Player");
+        ASSERT_TRUE(gun && sights && sights->gun);
+        // Where the gun sits in front of the camera, along the camera's up.
+        const auto gunHeight = [&] { return sights->gun->localPosition().y; };
+        t.StepSeconds(2.5f);
+        ASSERT_FALSE(walker->inWater);
+        ASSERT_TRUE(gun->canShoot);
+        const float dry = gunHeight();
+
+        body->setPosition({0, 1, 10});  // standing on the bottom, eyes under the surface
+        t.StepSeconds(1.5f);
+        ASSERT_TRUE(walker->holdingBreath);
+        EXPECT_EQ(walker->hideWeapon, lowerGunForSwim);
+        EXPECT_EQ(gun->canShoot, !lowerGunForSwim);
+        EXPECT_NEAR(dry - gunHeight(), lowerGunForSwim ? 0.4f : 0.0f, 0.05f);
+
+        // Back on dry land the gun comes up and, after its recovery, fires again.
+        body->setPosition({0, 1, 20});
+        t.StepSeconds(1.5f);
+        ASSERT_FALSE(walker->holdingBreath);
+        EXPECT_TRUE(gun->canShoot);
+        EXPECT_NEAR(gunHeight(), dry, 0.05f);
+        const int rounds = gun->bulletsLeft;
+        t.Hold("Fire");
+        t.StepSeconds(0.2f);
+        t.Release("Fire");
+        t.Step(5);
+        EXPECT_LT(gun->bulletsLeft, rounds);
         t.world.UnloadScene(false);
     }
 }
