@@ -73,6 +73,8 @@ private:
 
 // Waits on the scaled game clock; a wait of 0 resumes on the next frame.
 struct WaitForSeconds {
+    // A constructor rather than an aggregate, so `WaitForSeconds(0.5f)` builds with every compiler.
+    explicit WaitForSeconds(float s) : seconds(s) {}
     float seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const;
@@ -81,6 +83,7 @@ struct WaitForSeconds {
 
 // Waits on the unscaled clock (runs while the game is frozen).
 struct WaitForSecondsRealtime {
+    explicit WaitForSecondsRealtime(float s) : seconds(s) {}
     float seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const;
