@@ -13,9 +13,11 @@ void QuillomarArenaEntry::Start() {
     StartRoutine("Enter", Enter());
 }
 
+// The mode's group may wake while the intro still hides the rig: it waits for the player.
 Routine QuillomarArenaEntry::Enter() {
-    co_await NextFrame{};
-    if (QuillomarMovePlayerAndCamera* m = mover.get()) m->MoveToTarget();
+    const Ref<QuillomarMovePlayerAndCamera> m = mover;
+    co_await WaitUntil{[m] { return !m || (m->FindRig() && m->FPSPlayerObj && m->FPSPlayerObj->activeInHierarchy()); }};
+    if (m) m->MoveToTarget();
 }
 
 }  // namespace quill

@@ -1,5 +1,6 @@
 // The way into a mode's arena: when the group it belongs to wakes, the player is moved to
-// the mover's movePos on the same object, a frame later so that the mover has found the rig.
+// the mover's movePos on the same object, once the mover has found the rig and the player
+// is in play.
 #pragma once
 
 #include "engine/assets/fields.h"

@@ -49,8 +49,12 @@ void QuillomarMovePlayerAndCamera::Describe(Fields<QuillomarMovePlayerAndCamera>
 
 void QuillomarMovePlayerAndCamera::Start() {
     SetActive(CinemaCameraObj, false);
+    FindRig();
+}
+
+bool QuillomarMovePlayerAndCamera::FindRig() {
     QuillomarCameraControl* control = QuillomarCameraControl::OfMainCamera(world());
-    if (!control) return;
+    if (!control) return false;
     CameraControlComponent = control;
     MainCameraObj = &control->gameObject();
     FPSPlayerObj = control->playerObj;
@@ -69,6 +73,7 @@ void QuillomarMovePlayerAndCamera::Start() {
     // The body model starts before or after this; it registers itself with the camera control.
     PlayerCharacterComponent = control->PlayerCharacterComponent;
     PlayerCharacterObj = control->PlayerCharacterObj;
+    return true;
 }
 
 void QuillomarMovePlayerAndCamera::Update() {

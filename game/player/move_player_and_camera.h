@@ -58,6 +58,8 @@ public:
     void TogglePlayerCharacterVisibility();
     // Moves the player's feet to movePos, when there is one.
     void MoveToTarget();
+    // Takes the rig from the main camera (done at start); false while there is none.
+    bool FindRig();
 
 private:
     // The player's objects and the first-person body come and go together; the full body's renderers flip.

@@ -1,4 +1,4 @@
-// Wave survival in the hotel's courtyard: the group the in-game menu wakes takes the player
+// Wave survival in the hotel's courtyard: the group the in-game menu wakes in that mode takes the player
 // out of the back door, the allies at the sandbags hold the yard, and wave after wave comes
 // from the gate, the crypts and the cellar hatches, ends, and leaves nothing behind.
 #include <gtest/gtest.h>
@@ -6,9 +6,11 @@
 #include "engine/core/log.h"
 #include "engine/nav/nav_system.h"
 #include "game/npc/ai.h"
+#include "game/npc/character_damage.h"
 #include "game/npc/npc_spawner.h"
 #include "game/npc/wave_manager.h"
 #include "game/player_state/fps_player.h"
+#include "game/player_state/saved_progress.h"
 #include "tests/support/test_world.h"
 
 namespace quill {
@@ -16,14 +18,18 @@ namespace {
 
 TEST(WaveSurvival, WavesInTheCourtyardComeEndAndLeaveNothingBehind) {
     TestWorld t(1.0f / 30.0f);
+    t.world.MakeCurrent();
+    keys::GameType.Set(2);  // as the menu's "Wave Survival" leaves it before the hotel loads again
     ASSERT_EQ(t.LoadScene("QuillomarGamePlay"), "");
     GameObject* group = nullptr;
     for (GameObject* root : t.world.RootObjects())
         if (root->name == "Wave Survival NPCs") group = root;
     ASSERT_TRUE(group);
     EXPECT_FALSE(group->activeSelf()) << "asleep until the menu's mode wakes it";
-    // Skip the intro and play, as a player does.
+    // The menu wakes it at its start, while the intro still hides the player.
     t.StepSeconds(0.5f);
+    EXPECT_TRUE(group->activeSelf());
+    // Skip the intro and play, as a player does.
     t.Press("Submit");
     t.StepSeconds(6);
     t.Press("Submit");
@@ -31,11 +37,12 @@ TEST(WaveSurvival, WavesInTheCourtyardComeEndAndLeaveNothingBehind) {
     GameObject* player = t.Find("Player");
     ASSERT_TRUE(player && player->activeInHierarchy());
     player->GetComponent<QuillomarFPSPlayer>()->invulnerable = true;
-
-    group->SetActive(true);
-    t.StepSeconds(0.5f);
+    // Allies who fall would leave fewer objects behind and hide a leak: they stand fast here.
+    for (auto* ally : t.Find("Wave Survival NPCs/Defenders")->GetComponentsInChildren<QuillomarCharacterDamage>())
+        ally->hitPoints = 1e9f;
     const Vector3 at = player->transform().position();
     EXPECT_GT(at.z, 11.0f) << "out of the back door, in the courtyard";
+    EXPECT_NEAR(at.y, 1, 0.1f) << "on the flagstones";
     auto* waves = t.Get<QuillomarWaveManager>("Wave Survival NPCs/Wave Manager");
     ASSERT_TRUE(waves);
     ASSERT_EQ(waves->waves.size(), 10u);

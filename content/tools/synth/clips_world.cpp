@@ -225,6 +225,37 @@ Sound puzzle_solved(Rng& rng) {
     return one_shot(with_reverb(out, 0.45, 2.2, 1.0, 4000.0, 1.0));
 }
 
+// Cut to seconds, the last 0.6 s faded out: a long bell's ring dies before the clip ends.
+Buf faded_to(Buf b, double seconds) {
+    b.resize(frames(seconds), 0.0);
+    const std::size_t fade = frames(0.6);
+    for (std::size_t i = 0; i < fade && i < b.size(); ++i) b[b.size() - 1 - i] *= double(i) / double(fade);
+    return b;
+}
+
+// A wave comes: the chapel bell beyond the courtyard wall tolls twice, deep and far off
+// (its octave carries it to a phone's speaker).
+Sound wave_toll(Rng& rng) {
+    Buf out;
+    for (double at : {0.0, 1.5}) {
+        Buf toll = bell(rng, 146.83, 0.9);
+        mix(toll, bell(rng, 293.9, 0.6), 0.0, 0.9);
+        lowpass(toll, 3000.0);
+        mix(out, normalized(toll), at, 0.9);
+    }
+    return one_shot(faded_to(with_reverb(out, 0.5, 2.5, 1.0, 2500.0, 1.0), 4.8));
+}
+
+// A wave is over: one low, soft bell that settles on a fifth, with the yard's hush behind it.
+Sound wave_cleared(Rng& rng) {
+    Buf out = bell(rng, 146.83, 0.7);
+    mix(out, bell(rng, 220.0, 0.6), 0.12, 0.6);
+    Buf hush = normalized(whoosh(rng, 2.2, Curve::constant(700.0), Curve({{0.0, 0.0}, {0.6, 1.0}, {2.2, 0.0}}), 0.7));
+    mix(out, hush, 0.0, 0.15);
+    lowpass(out, 3500.0);
+    return one_shot(faded_to(with_reverb(out, 0.45, 2.2, 0.9, 3000.0, 1.0), 4.0));
+}
+
 Sound clock_tick(Rng& rng) {
     Buf out = normalized(strike(rng, {{2400, 0.015, 1.0}, {3700, 0.01, 0.8}, {5600, 0.007, 0.5}}, 12000.0));
     mix(out, normalized(strike(rng, {{320, 0.04, 0.8}, {700, 0.03, 0.6}, {1200, 0.02, 0.4}}, 4000.0)), 0.0, 0.6);
@@ -406,6 +437,8 @@ void add_world_clips(std::vector<Clip>& out) {
     out.push_back({"bubbles", bubbles_clip});
     out.push_back({"puzzle_solved", puzzle_solved, Category::Ui});
     out.push_back({"clock_tick", clock_tick, Category::Foley});
+    out.push_back({"wave_toll", wave_toll});
+    out.push_back({"wave_cleared", wave_cleared});
     out.push_back({"ui_click", ui_click, Category::Ui});
     out.push_back({"ui_hover", ui_hover, Category::Ui});
     out.push_back({"ui_buy", ui_buy, Category::Ui});

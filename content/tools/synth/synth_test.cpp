@@ -46,7 +46,7 @@ std::vector<std::string> expected_clips() {
                           "ghost_whisper_3", "ghost_wail", "door_creak_open", "door_creak_close", "door_locked",
                           "door_unlock", "chest_open", "pickup_item", "pickup_ammo", "pickup_health", "eat", "drink",
                           "glass_break", "wood_break", "water_splash", "bubbles", "elevator_hum", "puzzle_solved",
-                          "clock_tick", "ui_click", "ui_hover", "ui_buy", "ui_denied", "ui_beep", "ui_invulnerable", "ui_give_all", "hit_marker", "quiz_tick",
+                          "clock_tick", "wave_toll", "wave_cleared", "ui_click", "ui_hover", "ui_buy", "ui_denied", "ui_beep", "ui_invulnerable", "ui_give_all", "hit_marker", "quiz_tick",
                           "amb_hotel", "amb_storm", "amb_tension", "amb_underwater", "pottery_break", "mine_beep",
                           "crush_squish", "fire_crackle"})
         names.push_back(n);
@@ -411,7 +411,7 @@ TEST_F(SynthTest, EveryClipSitsInItsCategorysLoudnessWindow) {
 TEST_F(SynthTest, SoundsAPlayerMustHearReachASmallSpeaker) {
     for (const char* name : {"heartbeat", "monster_step_1", "monster_step_2", "melee_hit", "impact_flesh", "explosion_1",
                              "explosion_2", "shot_pistol", "shot_shotgun", "shot_sniper", "pain_1", "monster_growl",
-                             "mine_beep", "crush_squish"}) {
+                             "mine_beep", "crush_squish", "wave_toll"}) {
         SCOPED_TRACE(name);
         const Wav w = load(name);
         ASSERT_TRUE(w.ok) << w.error;
