@@ -7,7 +7,8 @@
 //   crowdcol       a Detour crowd with a Bullet capsule per bot, placed after each crowd step
 //   querysweep     Detour paths walked straight, each move a Bullet capsule sweep
 //   querycol       Detour paths walked straight, capsules placed without any response
-//   bench_arena [--n N] [--variant NAME] [--arena DIR]   (all N of 0..400, all variants by default)
+//   bench_arena [--n N] [--variant NAME] [--threads T] [--arena DIR]
+// (all N of 0..400 and all variants by default; T threads share our crowd's work, 1 by default)
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <sstream>
 
+#include "bench/support/raw_crowd.h"
 #include "engine/assets/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
@@ -55,6 +57,7 @@ struct Counters {
     bool counting = false;
 };
 Counters g_count;
+int g_threads = 1;  // ours: NavSystem::threads
 std::vector<Vector3> g_goals;
 
 float Flat(const Vector3& a, const Vector3& b) { return glm::length(Vector2(a.x - b.x, a.z - b.z)); }
@@ -206,7 +209,7 @@ double CpuSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-void Measure(const char* variant, int n, const FrameFn& frame) {
+void Measure(const char* variant, int n, int threads, const FrameFn& frame) {
     for (int f = 0; f < kWarmup; ++f) frame();
     g_count.counting = true;
     std::vector<double> ms;
@@ -223,10 +226,11 @@ void Measure(const char* variant, int n, const FrameFn& frame) {
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
     const double meanSpeed = g_count.speedSamples ? g_count.speedSum / double(g_count.speedSamples) : 0;
-    std::printf("RESULT variant=%s N=%d frames=%d frame_ms=%.3f p50_ms=%.3f p95_ms=%.3f max_ms=%.3f "
+    std::printf("RESULT variant=%s N=%d threads=%d frames=%d frame_ms=%.3f p50_ms=%.3f p95_ms=%.3f max_ms=%.3f "
                 "cpu_ms_per_frame=%.3f rays=%ld hits=%ld repaths=%ld arrivals=%ld stuck=%ld mean_speed=%.3f\n",
-                variant, n, kFrames, sum / kFrames, sorted[kFrames / 2], sorted[kFrames * 95 / 100 - 1], sorted.back(),
-                cpuMs, g_count.rays, g_count.hits, g_count.repaths, g_count.arrivals, g_count.stuck, meanSpeed);
+                variant, n, threads, kFrames, sum / kFrames, sorted[kFrames / 2], sorted[kFrames * 95 / 100 - 1],
+                sorted.back(), cpuMs, g_count.rays, g_count.hits, g_count.repaths, g_count.arrivals, g_count.stuck,
+                meanSpeed);
     std::fflush(stdout);
 }
 
@@ -237,6 +241,7 @@ bool RunOurs(int n, const Boxes& boxes, bool focus) {
     if (!BuildArena(world, boxes)) return false;
     NavSystem& nav = world.GetSystem<NavSystem>();
     if (focus) nav.SetFocus(kPlayer);
+    nav.threads = g_threads;
 
     GameObject* walker = world.CreateObject("Walker");
     walker->transform().setPosition({-8, 0.9f, -8});
@@ -262,7 +267,7 @@ bool RunOurs(int n, const Boxes& boxes, bool focus) {
         c->center = {0, kHeight / 2, 0};
         o->AddComponent<ArenaBot>()->index = i;
     }
-    Measure(focus ? "quillomar_lod" : "quillomar", n, [&world] { world.Step(kDt); });
+    Measure(focus ? "quillomar_lod" : "quillomar", n, g_threads, [&world] { world.Step(kDt); });
     return true;
 }
 
@@ -360,25 +365,6 @@ struct RawPhysics {
     }
 };
 
-dtCrowdAgentParams RawAgentParams() {
-    dtCrowdAgentParams p{};
-    p.radius = kRadius;
-    p.height = kHeight;
-    p.maxAcceleration = 8;
-    p.maxSpeed = kSpeed;
-    p.collisionQueryRange = kRadius * 12;
-    p.pathOptimizationRange = kRadius * 30;
-    p.separationWeight = 2;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-    return p;
-}
-
-void WalkFilter(dtQueryFilter& f) {
-    f.setIncludeFlags(kNavFlagWalk);
-    f.setExcludeFlags(kNavFlagBlocked);
-}
-
 struct RawBot {
     explicit RawBot(BotRules r) : rules(r) {}
     BotRules rules;
@@ -404,16 +390,9 @@ bool RunCrowdCol(int n, const Boxes& boxes, NavSystem& nav) {
     dtNavMeshQuery* query = dtAllocNavMeshQuery();
     dtCrowd* crowd = dtAllocCrowd();
     query->init(nav.detourMesh(), 4096);
-    crowd->init(std::max(n, 1), 1.0f, nav.detourMesh());
-    dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(0);
-    avoid.velBias = 0.5f;
-    avoid.adaptiveDivs = 7;
-    avoid.adaptiveRings = 2;
-    avoid.adaptiveDepth = 3;
-    crowd->setObstacleAvoidanceParams(0, &avoid);
-    WalkFilter(*crowd->getEditableFilter(0));
+    bench::InitRawCrowd(*crowd, std::max(n, 1), nav.detourMesh());
     dtQueryFilter filter;
-    WalkFilter(filter);
+    bench::RawWalkFilter(filter);
     const float place[3] = {1.2f, 2.0f, 1.2f}, dest[3] = {2.4f, 4.0f, 2.4f};
     auto target = [&](const RawBot& b) {
         dtPolyRef ref = 0;
@@ -421,7 +400,7 @@ bool RunCrowdCol(int n, const Boxes& boxes, NavSystem& nav) {
         query->findNearestPoly(&b.rules.goal().x, dest, &filter, &ref, pt);
         if (ref) crowd->requestMoveTarget(b.agent, ref, pt);
     };
-    const dtCrowdAgentParams params = RawAgentParams();
+    const dtCrowdAgentParams params = bench::RawAgentParams(kRadius, kHeight, kSpeed);
     std::vector<RawBot> bots;
     bots.reserve(size_t(n));
     double now = 0;
@@ -437,7 +416,7 @@ bool RunCrowdCol(int n, const Boxes& boxes, NavSystem& nav) {
         b.nextRay = b.rules.firstRay();
         target(b);
     }
-    Measure("crowdcol", n, [&] {
+    Measure("crowdcol", n, 1, [&] {
         physics.Step();
         now += kDt;
         for (RawBot& b : bots)
@@ -463,7 +442,7 @@ public:
     StraightWalker(RawPhysics& physics, NavSystem& nav, bool sweep) : physics_(physics), sweep_(sweep) {
         query_ = dtAllocNavMeshQuery();
         query_->init(nav.detourMesh(), 4096);
-        WalkFilter(filter_);
+        bench::RawWalkFilter(filter_);
     }
     ~StraightWalker() { dtFreeNavMeshQuery(query_); }
 
@@ -577,7 +556,7 @@ bool RunStraight(int n, const Boxes& boxes, NavSystem& nav, bool sweep) {
         b.nextRay = b.rules.firstRay();
         walker.Route(b);
     }
-    Measure(sweep ? "querysweep" : "querycol", n, [&] {
+    Measure(sweep ? "querysweep" : "querycol", n, 1, [&] {
         physics.Step();
         now += kDt;
         for (RawBot& b : bots)
@@ -628,10 +607,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "bench_arena: unknown variant '%s'\n", variants[0].c_str());
                 return 2;
             }
+        } else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
+            g_threads = std::max(1, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--arena") && i + 1 < argc) {
             dir = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: bench_arena [--n N] [--variant NAME] [--arena DIR]\n");
+            std::fprintf(stderr, "usage: bench_arena [--n N] [--variant NAME] [--threads T] [--arena DIR]\n");
             return 2;
         }
     }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 
+#include "bench/support/raw_crowd.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_agent.h"
@@ -319,25 +320,8 @@ void CrowdRaw(benchmark::State& state, int n) {
     Fixture& f = Shared();
     auto raw = RawBake(f.geometry, HotelSettings());
     dtCrowd* crowd = dtAllocCrowd();
-    crowd->init(std::max(64, n + 16), 1.0f, raw->mesh);
-    dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(0);
-    avoid.velBias = 0.5f;
-    avoid.adaptiveDivs = 7;
-    avoid.adaptiveRings = 2;
-    avoid.adaptiveDepth = 3;
-    crowd->setObstacleAvoidanceParams(0, &avoid);
-    crowd->getEditableFilter(0)->setIncludeFlags(1);
-    crowd->getEditableFilter(0)->setExcludeFlags(0x8000);
-    dtCrowdAgentParams p{};
-    p.radius = 0.4f;
-    p.height = 1.8f;
-    p.maxAcceleration = 8;
-    p.maxSpeed = 3.5f;
-    p.collisionQueryRange = p.radius * 12;
-    p.pathOptimizationRange = p.radius * 30;
-    p.separationWeight = 2;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    bench::InitRawCrowd(*crowd, std::max(64, n + 16), raw->mesh);
+    const dtCrowdAgentParams p = bench::RawAgentParams(0.4f, 1.8f, 3.5f);
     const NavSettings s = HotelSettings();
     const float ext[3] = {2, 2 * s.agentHeight, 2};
     const dtQueryFilter* filter = crowd->getFilter(0);

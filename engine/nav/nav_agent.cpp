@@ -1,10 +1,10 @@
 // NavMeshAgent: the component's side of a crowd agent (its state as game code reads it).
 #include "engine/nav/nav_agent.h"
 
-#include <DetourCrowd.h>
 
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
+#include "engine/nav/nav_crowd.h"
 #include "engine/nav/nav_system.h"
 
 namespace quill {
@@ -14,8 +14,8 @@ namespace {
 Vector3 V(const float* p) { return {p[0], p[1], p[2]}; }
 
 const dtCrowdAgent* CrowdAgent(const NavSystem* nav, int index) {
-    if (!nav || index < 0 || !nav->detourCrowd()) return nullptr;
-    return nav->detourCrowd()->getAgent(index);
+    if (!nav || index < 0 || !nav->crowd()) return nullptr;
+    return nav->crowd()->agent(index);
 }
 
 bool Pending(const dtCrowdAgent* ag) {
@@ -55,7 +55,7 @@ void NavMeshAgent::GetPathCorners(std::vector<Vector3>& out) const {
     out.clear();
     if (!hasPath()) return;
     // The corridor's turning points, measured from where the agent stands.
-    dtCrowdAgent* ag = system_->detourCrowd()->getEditableAgent(crowdIndex_);
+    dtCrowdAgent* ag = system_->crowd()->editableAgent(crowdIndex_);
     constexpr int kMax = 256;
     float verts[kMax * 3];
     unsigned char flags[kMax];

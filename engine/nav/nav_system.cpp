@@ -2,7 +2,6 @@
 #include "engine/nav/nav_system.h"
 
 #include <DetourCommon.h>
-#include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
@@ -14,9 +13,11 @@
 #include "engine/assets/field_codecs.h"
 #include "engine/assets/scene_loader.h"
 #include "engine/core/game_object.h"
+#include "engine/core/jobs.h"
 #include "engine/core/log.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_bake.h"
+#include "engine/nav/nav_crowd.h"
 #include "engine/nav/nav_geometry.h"
 #include "engine/nav/nav_obstacle.h"
 
@@ -64,7 +65,6 @@ void RegisterNavSettings() {
 
 void NavSystem::MeshDeleter::operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
 void NavSystem::QueryDeleter::operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
-void NavSystem::CrowdDeleter::operator()(dtCrowd* c) const { dtFreeCrowd(c); }
 
 NavSystem::NavSystem(World& world) : world_(world), walkFilter_(std::make_unique<dtQueryFilter>()) {
     FillFilter(*walkFilter_, NavMesh::AllAreas);
@@ -405,31 +405,31 @@ void NavSystem::RebuildCrowd(int capacity) {
     std::vector<std::pair<NavMeshAgent*, Vector3>> where;
     for (NavMeshAgent* a : agents_) {
         Vector3 p = Feet(*a);
-        if (crowd_ && a->crowdIndex_ >= 0) p = V(crowd_->getAgent(a->crowdIndex_)->npos);
+        if (crowd_ && a->crowdIndex_ >= 0) p = V(crowd_->agent(a->crowdIndex_)->npos);
         a->crowdIndex_ = -1;
         a->pathValid_ = false;
         where.emplace_back(a, p);
     }
     capacity = std::max(capacity, int(agents_.size()) + 16);
-    crowd_.reset(dtAllocCrowd());
-    if (!crowd_ || !crowd_->init(capacity, std::max(1.0f, settings.agentRadius), mesh_.get())) {
+    crowd_ = std::make_unique<NavCrowd>();
+    if (!crowd_->Init(capacity, std::max(1.0f, settings.agentRadius), mesh_.get())) {
         crowd_.reset();
         Log::Error("The navigation crowd could not be created for " + std::to_string(capacity) + " agents");
         return;
     }
     crowdCapacity_ = capacity;
-    dtObstacleAvoidanceParams avoid = *crowd_->getObstacleAvoidanceParams(0);
+    dtObstacleAvoidanceParams avoid = crowd_->avoidance(0);
     avoid.velBias = 0.5f;
     avoid.adaptiveDivs = 7;
     avoid.adaptiveRings = 2;
     avoid.adaptiveDepth = 3;
-    crowd_->setObstacleAvoidanceParams(kFullAvoidance, &avoid);
+    crowd_->SetAvoidance(kFullAvoidance, avoid);
     // Far from the player: a coarse sampling is enough to keep out of each other's way.
     avoid.adaptiveDivs = 5;
     avoid.adaptiveRings = 1;
     avoid.adaptiveDepth = 2;
-    crowd_->setObstacleAvoidanceParams(kCheapAvoidance, &avoid);
-    FillFilter(*crowd_->getEditableFilter(0), NavMesh::AllAreas);
+    crowd_->SetAvoidance(kCheapAvoidance, avoid);
+    FillFilter(crowd_->filter(0), NavMesh::AllAreas);
     for (auto& [a, p] : where)
         if (Place(*a, p) && a->wantsDestination_) Replan(*a);
 }
@@ -445,7 +445,7 @@ bool NavSystem::Place(NavMeshAgent& agent, const Vector3& feet) {
         return false;
     }
     const dtCrowdAgentParams params = AgentParams(agent, agent.speed);
-    int idx = crowd_->addAgent(F(pt), &params);
+    int idx = crowd_->AddAgent(F(pt), params);
     if (idx < 0) {
         RebuildCrowd(crowdCapacity_ * 2);  // places every registered agent, this one too
         return agent.crowdIndex_ >= 0;
@@ -458,7 +458,7 @@ bool NavSystem::Place(NavMeshAgent& agent, const Vector3& feet) {
 }
 
 void NavSystem::Unplace(NavMeshAgent& agent) {
-    if (crowd_ && agent.crowdIndex_ >= 0) crowd_->removeAgent(agent.crowdIndex_);
+    if (crowd_ && agent.crowdIndex_ >= 0) crowd_->RemoveAgent(agent.crowdIndex_);
     agent.crowdIndex_ = -1;
     agent.pathValid_ = false;
 }
@@ -490,10 +490,10 @@ bool NavSystem::RequestDestination(NavMeshAgent& agent, const Vector3& target) {
                                          Describe(target));
         return false;
     }
-    const dtCrowdAgent* ag = crowd_->getAgent(agent.crowdIndex_);
+    const dtCrowdAgent* ag = crowd_->agent(agent.crowdIndex_);
     const bool same = agent.wantsDestination_ && ag->targetRef == ref && dtVdistSqr(ag->targetPos, F(pt)) < 1e-8f &&
                       ag->targetState != DT_CROWDAGENT_TARGET_FAILED && ag->targetState != DT_CROWDAGENT_TARGET_NONE;
-    if (!same && !crowd_->requestMoveTarget(agent.crowdIndex_, ref, F(pt))) return false;
+    if (!same && !crowd_->RequestMoveTarget(agent.crowdIndex_, ref, F(pt))) return false;
     agent.wantsDestination_ = true;
     agent.destination_ = pt;
     agent.goalMoved_ = moved;
@@ -506,11 +506,11 @@ void NavSystem::Replan(NavMeshAgent& agent) {
     Vector3 pt;
     bool moved = false;
     if (DestinationOnMesh(agent.destination_, *walkFilter_, ref, pt, moved))
-        crowd_->requestMoveTarget(agent.crowdIndex_, ref, F(pt));
+        crowd_->RequestMoveTarget(agent.crowdIndex_, ref, F(pt));
 }
 
 void NavSystem::ResetPath(NavMeshAgent& agent) {
-    if (crowd_ && agent.crowdIndex_ >= 0) crowd_->resetMoveTarget(agent.crowdIndex_);
+    if (crowd_ && agent.crowdIndex_ >= 0) crowd_->ResetMoveTarget(agent.crowdIndex_);
     agent.wantsDestination_ = false;
     agent.pathValid_ = false;
 }
@@ -521,13 +521,13 @@ bool NavSystem::Warp(NavMeshAgent& agent, const Vector3& position) {
     agent.wantsDestination_ = false;
     if (!Place(agent, position)) return false;
     Transform& t = agent.transform();
-    t.setPosition(V(crowd_->getAgent(agent.crowdIndex_)->npos) + vec3::up * agent.baseOffset);
+    t.setPosition(V(crowd_->agent(agent.crowdIndex_)->npos) + vec3::up * agent.baseOffset);
     agent.writtenRevision_ = t.revision();
     return true;
 }
 
 void NavSystem::SyncParams(NavMeshAgent& agent) {
-    const dtCrowdAgent* ag = crowd_->getAgent(agent.crowdIndex_);
+    const dtCrowdAgent* ag = crowd_->agent(agent.crowdIndex_);
     float maxSpeed = agent.stopped_ ? 0.0f : std::max(0.0f, agent.speed);
     // Near the end of the path (its last corner is known) brake to stand at the stopping distance.
     if (maxSpeed > 0 && agent.wantsDestination_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0 &&
@@ -539,19 +539,23 @@ void NavSystem::SyncParams(NavMeshAgent& agent) {
         else if (agent.autoBraking) maxSpeed = std::min(maxSpeed, std::sqrt(2 * std::max(agent.acceleration, 0.1f) * left));
     }
     dtCrowdAgentParams want = AgentParams(agent, maxSpeed);
+    bool keep = false;
     if (hasFocus_ && dtVdist2DSqr(ag->npos, F(focus_)) > avoidanceNear * avoidanceNear) {
         want.updateFlags = kFarFlags;
         want.obstacleAvoidanceType = kCheapAvoidance;
         want.collisionQueryRange = want.radius * 6;  // only the neighbours it could meet soon
-        // Spread over the frames by crowd slot, so each frame does its share.
+        // Spread over the frames by crowd slot, so each frame does its share; in between it
+        // goes on with what it found around it last time.
         const uint64_t every = uint64_t(std::max(1, avoidanceFarInterval));
         if ((steps_ + uint64_t(agent.crowdIndex_)) % every == 0) want.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+        else keep = true;
     }
+    crowd_->KeepSurroundings(agent.crowdIndex_, keep);
     const dtCrowdAgentParams& have = ag->params;
     if (have.maxSpeed != want.maxSpeed || have.maxAcceleration != want.maxAcceleration || have.radius != want.radius ||
         have.height != want.height || have.updateFlags != want.updateFlags ||
         have.obstacleAvoidanceType != want.obstacleAvoidanceType || have.collisionQueryRange != want.collisionQueryRange)
-        crowd_->updateAgentParameters(agent.crowdIndex_, &want);
+        crowd_->SetAgentParams(agent.crowdIndex_, want);
 }
 
 // An agent only ever turns its object about the vertical, so it keeps the heading as an angle
@@ -584,7 +588,7 @@ void NavSystem::StepAgents(float dt) {
         // Moved by someone else (a spawner, a teleport): the agent follows its object.
         if (a->updatePosition && t.revision() != a->writtenRevision_) {
             const Vector3 feet = Feet(*a);
-            if (dtVdistSqr(F(feet), crowd_->getAgent(a->crowdIndex_)->npos) > 1e-6f) {
+            if (dtVdistSqr(F(feet), crowd_->agent(a->crowdIndex_)->npos) > 1e-6f) {
                 const bool wants = a->wantsDestination_;
                 Unplace(*a);
                 if (Place(*a, feet) && wants) Replan(*a);
@@ -595,11 +599,17 @@ void NavSystem::StepAgents(float dt) {
         }
         SyncParams(*a);
     }
-    crowd_->update(dt, nullptr);
+    if (threads > 1) {
+        if (!jobs_) jobs_ = std::make_unique<JobPool>(threads);
+        jobs_->SetThreads(threads);
+    } else {
+        jobs_.reset();
+    }
+    crowd_->Update(dt, jobs_.get());
     ++steps_;
     for (NavMeshAgent* a : agents_) {
         if (a->crowdIndex_ < 0) continue;
-        const dtCrowdAgent* ag = crowd_->getAgent(a->crowdIndex_);
+        const dtCrowdAgent* ag = crowd_->agent(a->crowdIndex_);
         if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) a->pathValid_ = true;
         else if (ag->targetState == DT_CROWDAGENT_TARGET_FAILED || ag->targetState == DT_CROWDAGENT_TARGET_NONE)
             a->pathValid_ = false;

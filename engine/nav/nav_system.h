@@ -13,11 +13,12 @@
 
 class dtNavMesh;
 class dtNavMeshQuery;
-class dtCrowd;
 class dtQueryFilter;
 
 namespace quill {
 
+class JobPool;
+class NavCrowd;
 class NavMeshAgent;
 class NavMeshObstacle;
 
@@ -77,6 +78,10 @@ public:
     float avoidanceNear = 15;      // metres, >= 0
     int avoidanceFarInterval = 3;  // frames, >= 1
 
+    // Threads that share the crowd's per-agent work (the calling one included); the agents
+    // move the same for any count.
+    int threads = 1;
+
     // --- debug view ---
     bool debugView = false;   // the windowed build draws it; F9 toggles
     struct DebugLine {
@@ -95,7 +100,7 @@ public:
 
     // The Detour objects, for tests and benchmarks that check against the library itself.
     dtNavMesh* detourMesh() const { return mesh_.get(); }
-    dtCrowd* detourCrowd() const { return crowd_.get(); }
+    NavCrowd* crowd() const { return crowd_.get(); }
 
     // Internal: the query used by the agents' path measurements.
     dtNavMeshQuery* detourQuery() const { return query_.get(); }
@@ -104,7 +109,6 @@ public:
 private:
     struct MeshDeleter { void operator()(dtNavMesh* m) const; };
     struct QueryDeleter { void operator()(dtNavMeshQuery* q) const; };
-    struct CrowdDeleter { void operator()(dtCrowd* c) const; };
     struct Volume {
         Ref<NavMeshObstacle> owner;
         std::vector<unsigned int> polys;
@@ -130,7 +134,8 @@ private:
     World& world_;
     std::unique_ptr<dtNavMesh, MeshDeleter> mesh_;
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query_;
-    std::unique_ptr<dtCrowd, CrowdDeleter> crowd_;
+    std::unique_ptr<NavCrowd> crowd_;
+    std::unique_ptr<JobPool> jobs_;         // while threads > 1
     std::unique_ptr<dtQueryFilter> walkFilter_;
     int crowdCapacity_ = 0;
     std::vector<NavMeshAgent*> agents_;     // enabled agents, placed or waiting for a mesh

@@ -195,6 +195,30 @@ TEST_F(AgentTest, CrossingAgentsDoNotPassThroughEachOther) {
     }
 }
 
+// Far from the focus an agent looks round only every few frames and steers by the corners it
+// found then: it must still take the wall's end like a near one and not cut into the wall.
+TEST_F(AgentTest, FarAgentsTakeCornersLikeNearOnes) {
+    ASSERT_TRUE(Bake(WallLevel()));
+    float walked[2] = {0, 0};
+    for (int far = 0; far < 2; ++far) {
+        nav.SetFocus(far ? Vector3(0, 0, 500) : Vector3(-5, 0, 0));
+        NavMeshAgent* a = Agent(far ? "Far" : "Near", {-5, 0, 0});
+        ASSERT_TRUE(a->SetDestination({5, 0, 0}));
+        Vector3 last = a->transform().position();
+        for (int i = 0; i < 60 * 12; ++i) {
+            t.Step();
+            const Vector3 p = a->transform().position();
+            ASSERT_FALSE(std::abs(p.x) < 0.2f + a->radius * 0.5f && std::abs(p.z) < 5) << "into the wall, far " << far;
+            walked[far] += Flat(p, last);
+            last = p;
+        }
+        EXPECT_LT(Flat(last, {5, 0, 0}), 0.3f) << "far " << far;
+        t.world.Destroy(&a->gameObject());
+        t.Step();
+    }
+    EXPECT_NEAR(walked[1], walked[0], 0.05f * walked[0]) << "the far agent's way round is as short";
+}
+
 TEST_F(AgentTest, AgentsTurnAtTheirAngularSpeedFromWhereverTheyWereTurned) {
     ASSERT_TRUE(Bake(OpenFloor()));
     NavMeshAgent* a = Agent("Turner", {0, 0, -6});

@@ -8,6 +8,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/render/light.h"
 #include "engine/render/renderers.h"
+#include "game/player/player_character.h"
 #include "tests/game/weapons/weapon_rig_fixture.h"
 
 namespace quill {
@@ -197,7 +198,7 @@ TEST(WeaponLight, EachWeaponKeepsItsLightAcrossSwitches) {
     EXPECT_TRUE(pistol.point->enabled());
 }
 
-TEST(WeaponLight, TheBeamComesFromTheEyesAlongTheWeapon) {
+TEST(WeaponLight, TheBeamComesFromTheEyesAlongTheWeaponOrFromBesideTheBody) {
     WeaponRigFixture rig;
     ASSERT_EQ(rig.error, "");
     QuillomarWeaponBehavior& w = rig.weapon();
@@ -212,6 +213,16 @@ TEST(WeaponLight, TheBeamComesFromTheEyesAlongTheWeapon) {
     w.flipLightFacing = true;
     rig.t.Step();
     EXPECT_LT(Dot(beam.forward(), w.lightBaseObj->forward()), -0.9999f);
+
+    // Seen from behind, the beam comes from beside the body and follows its turn.
+    w.flipLightFacing = false;
+    rig.Tap("Toggle Camera");
+    rig.t.StepSeconds(1.0f);
+    ASSERT_TRUE(rig.cameraControl().thirdPersonActive);
+    const Transform& body = rig.walker().PlayerCharacterComponent->transform();
+    const Vector3 side = body.position() - body.forward() * 1.2f + body.up() * 0.5f + body.right() * 0.5f;
+    EXPECT_LT(Distance(beam.position(), side), 1e-3f);
+    EXPECT_GT(Dot(beam.forward(), body.forward()), 0.9999f);
 }
 
 }  // namespace
