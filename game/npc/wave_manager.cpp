@@ -55,21 +55,34 @@ void QuillomarWaveManager::Describe(Fields<QuillomarWaveManager>& f) {
 }
 
 void QuillomarWaveManager::Start() {
-    if (QuillomarCameraControl* control = QuillomarCameraControl::OfMainCamera(world()))
-        if (GameObject* player = control->playerObj.get()) FPSPlayerComponent = player->GetComponent<QuillomarFPSPlayer>();
     AudioSource* source = gameObject().AddComponent<AudioSource>();
     source->playOnAwake = false;
     source->spatialBlend = 0;
     asource = source;
+    // The intro may hide the rig while the waves already count: the HUD is taken when it shows.
+    if (!TakeHud()) StartRoutine("TakeHud", WaitForHud());
 
-    if (const QuillomarFPSPlayer* hub = FPSPlayerComponent.get()) {
-        WaveText = TextOn<QuillomarWaveText>(hub->waveUiObj);
-        WaveTextShadow = TextOn<QuillomarWaveText>(hub->waveUiObjShadow);
-        WarmupText = TextOn<QuillomarWarmupText>(hub->warmupUiObj);
-        WarmupTextShadow = TextOn<QuillomarWarmupText>(hub->warmupUiObjShadow);
-        for (const Ref<GameObject>* o : {&hub->waveUiObj, &hub->waveUiObjShadow, &hub->warmupUiObj, &hub->warmupUiObjShadow})
-            Show(*o);
-    }
+    if (!waveStartFx)
+        Log::Warning("wave manager '" + gameObject().name + "' has no waveStartFx: its spawners are never released");
+    if (!WaveTableFits()) return;
+    BeginWave();
+}
+
+Routine QuillomarWaveManager::WaitForHud() {
+    co_await WaitUntil{[this] { return TakeHud(); }};
+}
+
+bool QuillomarWaveManager::TakeHud() {
+    if (QuillomarCameraControl* control = QuillomarCameraControl::OfMainCamera(world()))
+        if (GameObject* player = control->playerObj.get()) FPSPlayerComponent = player->GetComponent<QuillomarFPSPlayer>();
+    const QuillomarFPSPlayer* hub = FPSPlayerComponent.get();
+    if (!hub) return false;
+    WaveText = TextOn<QuillomarWaveText>(hub->waveUiObj);
+    WaveTextShadow = TextOn<QuillomarWaveText>(hub->waveUiObjShadow);
+    WarmupText = TextOn<QuillomarWarmupText>(hub->warmupUiObj);
+    WarmupTextShadow = TextOn<QuillomarWarmupText>(hub->warmupUiObjShadow);
+    for (const Ref<GameObject>* o : {&hub->waveUiObj, &hub->waveUiObjShadow, &hub->warmupUiObj, &hub->warmupUiObjShadow})
+        Show(*o);
     SetWaveNumbers(waveNumber, remaining());
     if (WarmupText) tempColor = WarmupText->textColor;
     if (WarmupTextShadow) tempColor2 = WarmupTextShadow->textColor;
@@ -78,11 +91,7 @@ void QuillomarWaveManager::Start() {
     if (WarmupTextShadow) WarmupUIText2 = WarmupTextShadow->GetComponent<UIText>();
     if (UIRect* r = RectOf(WarmupUIText1)) warmupTextPos1 = warmupTextPos1Orig = r->anchoredPosition;
     if (UIRect* r = RectOf(WarmupUIText2)) warmupTextPos2 = warmupTextPos2Orig = r->anchoredPosition;
-
-    if (!waveStartFx)
-        Log::Warning("wave manager '" + gameObject().name + "' has no waveStartFx: its spawners are never released");
-    if (!WaveTableFits()) return;
-    BeginWave();
+    return true;
 }
 
 bool QuillomarWaveManager::WaveTableFits() {

@@ -76,6 +76,9 @@ public:
     int remaining() const { return NpcsToSpawn - killedNpcs; }
 
 private:
+    // The player's hub and its four wave texts; false while the rig is not in play.
+    bool TakeHud();
+    Routine WaitForHud();
     // A wave whose lists do not cover every spawner: logged once, naming the field.
     bool WaveTableFits();
     void SetWaveNumbers(int wave, int left);

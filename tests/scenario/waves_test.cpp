@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/nav/nav_system.h"
+#include "engine/ui/ui_graphics.h"
 #include "game/npc/ai.h"
 #include "game/npc/character_damage.h"
 #include "game/npc/npc_spawner.h"
@@ -43,6 +44,9 @@ TEST(WaveSurvival, WavesInTheCourtyardComeEndAndLeaveNothingBehind) {
     const Vector3 at = player->transform().position();
     EXPECT_GT(at.z, 11.0f) << "out of the back door, in the courtyard";
     EXPECT_NEAR(at.y, 1, 0.1f) << "on the flagstones";
+    const auto* hub = player->GetComponent<QuillomarFPSPlayer>();
+    ASSERT_TRUE(hub->waveUiObj && hub->waveUiObj->activeInHierarchy()) << "the HUD shows the wave";
+    EXPECT_EQ(hub->waveUiObj->GetComponent<UIText>()->text, "Wave 1 - Remaining : 6");
     auto* waves = t.Get<QuillomarWaveManager>("Wave Survival NPCs/Wave Manager");
     ASSERT_TRUE(waves);
     ASSERT_EQ(waves->waves.size(), 10u);
