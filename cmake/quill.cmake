@@ -100,10 +100,10 @@ function(quill_test name)
   target_link_libraries(${name} PRIVATE ${libs} quill_test_support GTest::gtest GTest::gmock)
   quill_plain_under_sanitizers(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  # What nearly every test parses first, parsed once per program: it halves a test file's
-  # compile, which is most of what CI spends.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <nlohmann/json.hpp> <algorithm> <filesystem> <fstream>
-                            <functional> <string> <vector> "${CMAKE_SOURCE_DIR}/tests/support/test_world.h")
+  # What nearly every test parses first, parsed once for all of them (quill_test_pch): it
+  # halves a test file's compile, and one header image instead of one per program keeps a
+  # build's tree gigabytes smaller.
+  target_precompile_headers(${name} REUSE_FROM quill_test_pch)
   # Scenes name synthesised sounds: they must exist before any test runs.
   if(TARGET quill_sounds)
     add_dependencies(${name} quill_sounds)
