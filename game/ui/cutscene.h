@@ -22,7 +22,8 @@ class UIText;
 // The story the intro types, one word at a time.
 extern const char* const kIntroStory;
 
-// Walks a character toward one waypoint for a frame; the index advances within 0.1 of it.
+// Walks a character toward one waypoint for a frame, never past it; the index advances
+// within 0.1 of it.
 void FollowWaypoint(Transform& character, Rigidbody* rb, const Transform& waypoint, float moveSpeed,
                     float rotationSpeed, int& index);
 
@@ -68,6 +69,8 @@ public:
     float moveSpeed = 3;
     float rotationSpeed = 5;
     Ref<GameObject> cutsceneBoy, cutsceneObjectsParent, player, playerCamera, blackScreen, introMessage;
+    // More of the game's screen kept hidden until the end (the HUD canvases).
+    std::vector<Ref<GameObject>> hiddenUntilEnd;
     Ref<Animator> animator;
     Ref<Rigidbody> rb;
     int currentWaypointIndex = 0;
