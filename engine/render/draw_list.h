@@ -80,6 +80,8 @@ struct ViewLight {
     std::shared_ptr<const TextureData> cookie;  // spot lights only; none: plain light
     Vector3 right{1, 0, 0}, up{0, 1, 0};          // the beam's axes across it
     float cookieSize = 2;
+    bool cutAbove = false;       // with a cookie: nothing above cutHeight is lit
+    float cutHeight = 0;
 };
 
 struct ShadowView {

@@ -96,6 +96,8 @@ uint32_t FrameBuilder::LightMask(const Bounds& b, const DrawList& out) const {
         bool hit = l.type == LightType::Directional;
         if (!hit) hit = b.SqrDistance(l.position) <= l.range * l.range;
         if (hit && l.type == LightType::Spot) hit = SphereInSpot(l, c, radius);
+        // Wholly above a cookie light's cut (a wall above the water): not lit, no fetch.
+        if (hit && l.cutAbove) hit = c.y - b.extents.y <= l.cutHeight;
         if (hit) mask |= 1u << i;
     }
     return mask;
@@ -141,6 +143,8 @@ void FrameBuilder::SelectLights(RenderScene& scene, DrawList& out) {
             vl.right = l.transform().right();
             vl.up = l.transform().up();
             vl.cookieSize = std::max(l.cookieSize, 1e-3f);
+            vl.cutAbove = l.cutAbove;
+            vl.cutHeight = l.cutHeight;
         }
         out.lights.push_back(vl);
     }

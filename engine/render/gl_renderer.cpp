@@ -360,6 +360,7 @@ void GlRenderer::BindCookie(const DrawList& list) {
     const Vector3 right = l.right / l.cookieSize, up = l.up / l.cookieSize;
     glUniform4f((*surface_)["uCookieRight"], right.x, right.y, right.z, 0);
     glUniform4f((*surface_)["uCookieUp"], up.x, up.y, up.z, 0);
+    glUniform1f((*surface_)["uCookieTop"], l.cutAbove ? l.cutHeight : 1e9f);
     glActiveTexture(GL_TEXTURE4);
     glBindTexture(GL_TEXTURE_2D, TextureFor(l.cookie).albedo);
     glBindSampler(4, cookieSampler_);

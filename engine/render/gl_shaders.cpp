@@ -98,6 +98,7 @@ uniform sampler2D uCookie;
 uniform int uCookieLight;    // the light seen through uCookie, -1 none
 uniform vec4 uCookieRight;   // the beam's right and up axes, divided by the cookie's size
 uniform vec4 uCookieUp;
+uniform float uCookieTop;    // world height above which the cookie's light gives nothing
 uniform uint uLightMask;
 uniform int uFlags;
 uniform float uSmoothness;
@@ -134,10 +135,12 @@ vec3 Bump(vec3 n, float h) {
 }
 
 // The cookie is cast straight along the beam, repeating across it (an sRGB texture: it
-// reads back linear).
+// reads back linear). Above uCookieTop it gives nothing, faded over 2 cm so the edge at the
+// water line does not shimmer.
 vec3 Cookie(int i) {
   vec3 d = vWorldPos - uLightPos[i].xyz;
-  return texture(uCookie, vec2(dot(d, uCookieRight.xyz), dot(d, uCookieUp.xyz))).rgb;
+  float below = clamp((uCookieTop - vWorldPos.y) / 0.02, 0.0, 1.0);
+  return texture(uCookie, vec2(dot(d, uCookieRight.xyz), dot(d, uCookieUp.xyz))).rgb * below;
 }
 
 float Dither() {

@@ -30,11 +30,16 @@ public:
     // cookie per view is drawn: the strongest spot light's that has one.
     Asset<TextureData> cookie;
     float cookieSize = 2;            // metres one repeat of the cookie covers, > 0
+    // The cookie's light can stop at a level: nothing above cutHeight (world metres) is lit
+    // by it, so caustics cast from above the water end at its surface.
+    bool cutAbove = false;
+    float cutHeight = 0;
 
     static void Describe(Fields<Light>& f) {
         f("lightType", &Light::type)("color", &Light::color)("intensity", &Light::intensity)("range", &Light::range)(
             "spotAngle", &Light::spotAngle)("shadows", &Light::shadows)("shadowStrength", &Light::shadowStrength)(
-            "shadowBias", &Light::shadowBias)("cookie", &Light::cookie)("cookieSize", &Light::cookieSize).above(0);
+            "shadowBias", &Light::shadowBias)("cookie", &Light::cookie)("cookieSize", &Light::cookieSize).above(0)(
+            "cutAbove", &Light::cutAbove)("cutHeight", &Light::cutHeight);
     }
 };
 

@@ -1,6 +1,7 @@
 // The way into a mode's arena: when the group it belongs to wakes, the player is moved to
 // the mover's movePos on the same object, once the mover has found the rig and the player
-// is in play.
+// is in play. The mover's moveCamYaw is the world heading to face on arrival (degrees about
+// up, 0 along +z); since 0 means "keep the view", an entry facing +z gives 360.
 #pragma once
 
 #include "engine/assets/fields.h"

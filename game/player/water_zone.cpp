@@ -172,7 +172,14 @@ void QuillomarWaterZone::Start() {
         underwaterYpos = waterPlane->transform().position().y;
         waterPlane->SetActive(false);
     }
-    if (causticsLight) causticsLight->gameObject().SetActive(false);
+    if (Light* caustics = causticsLight.get()) {
+        // Cast from above, the caustics light only what lies under the surface.
+        if (waterPlaneTop || waterPlane) {
+            caustics->cutAbove = true;
+            caustics->cutHeight = waterPlaneTop ? waterPlaneTop->transform().position().y : underwaterYpos;
+        }
+        caustics->gameObject().SetActive(false);
+    }
     Show(waterPlaneTop.get(), true);
     ClearWalkerFlags();
     if (!frames.empty()) InvokeRepeating("NextFrame", 1 / fps, 1 / fps);

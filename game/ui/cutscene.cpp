@@ -173,7 +173,8 @@ void carController::Describe(Fields<carController>& f) {
     f("walkWaypoints", &T::walkWaypoints)("runWaypoints", &T::runWaypoints)("moveSpeed", &T::moveSpeed).min(0)
      ("rotationSpeed", &T::rotationSpeed).min(0)("cutsceneBoy", &T::cutsceneBoy)
      ("cutsceneObjectsParent", &T::cutsceneObjectsParent)("player", &T::player)("playerCamera", &T::playerCamera)
-     ("blackScreen", &T::blackScreen)("introMessage", &T::introMessage)("animator", &T::animator)("rb", &T::rb)
+     ("blackScreen", &T::blackScreen)("introMessage", &T::introMessage)("hiddenUntilEnd", &T::hiddenUntilEnd)
+     ("animator", &T::animator)("rb", &T::rb)
      ("currentWaypointIndex", &T::currentWaypointIndex)("isWalking", &T::isWalking)("isRunning", &T::isRunning);
 }
 
@@ -188,6 +189,7 @@ void carController::Start() {
     }
     Hide(player);
     Hide(playerCamera);
+    for (const Ref<GameObject>& o : hiddenUntilEnd) Hide(o);
     StartRoutine("Sequence", Sequence());
 }
 
@@ -228,6 +230,7 @@ Routine carController::Ending() {
     Hide(cutsceneObjectsParent);
     Show(player);
     Show(playerCamera);
+    for (const Ref<GameObject>& o : hiddenUntilEnd) Show(o);
 }
 
 // --- the swinging camera and the typewriter -----------------------------------------------

@@ -68,6 +68,8 @@ public:
     float moveSpeed = 3;
     float rotationSpeed = 5;
     Ref<GameObject> cutsceneBoy, cutsceneObjectsParent, player, playerCamera, blackScreen, introMessage;
+    // More of the game's screen kept hidden until the end (the HUD canvases).
+    std::vector<Ref<GameObject>> hiddenUntilEnd;
     Ref<Animator> animator;
     Ref<Rigidbody> rb;
     int currentWaypointIndex = 0;

@@ -59,6 +59,11 @@ void ShowToggle(GuiStyle& style, bool on, const Color& activeColor) {
 }
 }  // namespace
 
+int PlayedGameType() {
+    const int mode = keys::GameType.Get();
+    return mode < 0 || mode > 2 ? 0 : mode;
+}
+
 // --- start --------------------------------------------------------------------------------
 
 void QuillomarMainMenu::Start() {
@@ -82,10 +87,7 @@ void QuillomarMainMenu::ActivateModeGroup() {
     if (npcGoupsNull) return;
     for (const Ref<GameObject>& group : NpcGroups)
         if (GameObject* g = group.get()) g->SetActive(false);
-    // A mode the store should not hold (an older or damaged store) plays the story.
-    int mode = keys::GameType.Get();
-    if (mode < 0 || mode >= int(NpcGroups.size())) mode = 0;
-    if (GameObject* g = NpcGroups[size_t(mode)].get()) g->SetActive(true);
+    if (GameObject* g = NpcGroups[size_t(PlayedGameType())].get()) g->SetActive(true);
 }
 
 // --- every frame ----------------------------------------------------------------------------

@@ -20,6 +20,10 @@ namespace quill {
 class AudioSource;
 class QuillomarFPSPlayer;
 
+// The game mode the hotel plays: the saved "Game Type" (0 story, 1 faction war, 2 wave
+// survival). A value no mode has (an older or damaged store) plays the story.
+int PlayedGameType();
+
 class QuillomarMainMenu : public Component {
 public:
     Ref<QuillomarFPSPlayer> FPSPlayerComponent;  // found through the main camera at start

@@ -11,6 +11,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/ui_graphics.h"
 #include "engine/ui/ui_rect.h"
+#include "game/ui/in_game_menu.h"
 
 namespace quill {
 
@@ -123,11 +124,13 @@ void QuillomarMapCanvasController::checkIn(QuillomarMapMarker& marker) {
 
 void QuillomarMapMarker::Describe(Fields<QuillomarMapMarker>& f) {
     f("markerSprite", &QuillomarMapMarker::markerSprite)("markerSize", &QuillomarMapMarker::markerSize).above(0)
-     ("isActive", &QuillomarMapMarker::isActive)("markerImage", &QuillomarMapMarker::markerImage);
+     ("isActive", &QuillomarMapMarker::isActive)("storyOnly", &QuillomarMapMarker::storyOnly)
+     ("markerImage", &QuillomarMapMarker::markerImage);
 }
 
 void QuillomarMapMarker::Start() {
     if (markerSprite.empty()) Log::Error(" Please, specify the marker sprite.");
+    if (storyOnly && PlayedGameType() != 0) isActive = false;
     GameObject* icon = world().CreateObject("Marker");
     UIRect* rect = icon->AddComponent<UIRect>();
     UIImage* image = icon->AddComponent<UIImage>();

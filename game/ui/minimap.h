@@ -84,11 +84,14 @@ public:
 // On a world object that shows on the map. It makes its own icon under the marker group; put
 // it on a small child of the object, since a scene without a map removes the object it is on.
 // The icon hides while the marker's object is inactive and shows again when it comes back.
+// The story's objectives mean nothing in the faction war and wave survival: a storyOnly
+// marker stays inactive there (the mode is fixed for the scene's life; changing it reloads).
 class QuillomarMapMarker : public Component {
 public:
     std::string markerSprite;  // scene: the icon, content/sprites/NAME.png
     float markerSize = 6.5f;   // canvas units, > 0
     bool isActive = true;      // shown only while set
+    bool storyOnly = false;    // scene: a story objective, off the map in the other game modes
     Ref<UIImage> markerImage;  // the icon it made
 
     static void Describe(Fields<QuillomarMapMarker>& f);

@@ -21,7 +21,6 @@ namespace quill {
 
 namespace {
 constexpr float kHoldBeforeGrab = 0.3f;  // seconds: shorter presses are the use action's
-constexpr float kSnagFactor = 1.4f;      // a body farther than this times the reach is let go
 }  // namespace
 
 void QuillomarDragRigidbody::Describe(Fields<QuillomarDragRigidbody>& f) {

@@ -20,6 +20,9 @@ class SpringJoint;
 // On the player object, beside the hub, the walker and the input.
 class QuillomarDragRigidbody : public Component {
 public:
+    // A held body farther from the view than this times the reach has snagged and is let go.
+    static constexpr float kSnagFactor = 1.4f;
+
     Ref<QuillomarFPSRigidBodyWalker> FPSWalkerComponent;
     Ref<QuillomarIronsights> IronsightsComponent;
     Ref<QuillomarFPSPlayer> FPSPlayerComponent;

@@ -66,7 +66,9 @@ TEST_F(MainMenuScene, TheGhostHuntGoesThroughTheVehiclesAndTheLevelListIntoTheHo
     t.Step();
     EXPECT_EQ(scene(), "Level");
     EXPECT_NE(t.Find("GhostHunt"), nullptr);
-    EXPECT_NE(t.world.FindWithTag("Player"), nullptr);
+    // The hunter arrives by car first: the player is handed over at the front door.
+    EXPECT_NE(t.Find("Car Intro"), nullptr);
+    EXPECT_EQ(t.world.FindWithTag("Player"), nullptr);
 }
 
 TEST_F(MainMenuScene, ThePadMovesTheFocusAndConfirmsAndBackOpensTheExitDialog) {

@@ -5,11 +5,13 @@
 
 #include "engine/core/log.h"
 #include "engine/nav/nav_system.h"
+#include "engine/render/camera.h"
 #include "engine/ui/ui_graphics.h"
 #include "game/npc/ai.h"
 #include "game/npc/character_damage.h"
 #include "game/npc/npc_spawner.h"
 #include "game/npc/wave_manager.h"
+#include "game/player/smooth_mouse_look.h"
 #include "game/player_state/fps_player.h"
 #include "game/player_state/saved_progress.h"
 #include "tests/support/test_world.h"
@@ -33,6 +35,9 @@ TEST(WaveSurvival, WavesInTheCourtyardComeEndAndLeaveNothingBehind) {
     // Skip the intro and play, as a player does.
     t.Press("Submit");
     t.StepSeconds(6);
+    // The player last looked back into the lobby: the way out must not depend on that.
+    for (QuillomarSmoothMouseLook* look : t.world.FindObjectsOfType<QuillomarSmoothMouseLook>(true))
+        look->rotationX = 180;
     t.Press("Submit");
     t.StepSeconds(0.5f);
     GameObject* player = t.Find("Player");
@@ -44,6 +49,17 @@ TEST(WaveSurvival, WavesInTheCourtyardComeEndAndLeaveNothingBehind) {
     const Vector3 at = player->transform().position();
     EXPECT_GT(at.z, 11.0f) << "out of the back door, in the courtyard";
     EXPECT_NEAR(at.y, 1, 0.1f) << "on the flagstones";
+    // Out of the door facing the yard, where the waves come from, not along the hotel's wall;
+    // and the look keeps that heading once its smoothing takes over again.
+    const auto headingToFountain = [&] {
+        const Vector3 view = Camera::MainOf(t.world)->transform().forward();
+        const Vector3 fountain = t.Find("Hotel Courtyard/Fountain/Basin")->transform().position() -
+                                 player->transform().position();
+        return Angle(Vector3(view.x, 0, view.z), Vector3(fountain.x, 0, fountain.z));
+    };
+    EXPECT_LT(headingToFountain(), 15.0f) << "the view on arrival";
+    t.StepSeconds(1);
+    EXPECT_LT(headingToFountain(), 15.0f) << "a second later";
     const auto* hub = player->GetComponent<QuillomarFPSPlayer>();
     ASSERT_TRUE(hub->waveUiObj && hub->waveUiObj->activeInHierarchy()) << "the HUD shows the wave";
     EXPECT_EQ(hub->waveUiObj->GetComponent<UIText>()->text, "Wave 1 - Remaining : 6");

@@ -281,6 +281,32 @@ void AddHumanoids(Output& out) {
                                                    State("fear look", "humanoid/GirlFearLook")}),
                                       Json::array())})));
 
+    // --- the car intro: seated in the open door of the car, then up, walking, a look round, running ---
+    out.AddClip("humanoid/HumanSeated", Body(4, true, 16, [](double t, Pose& p) {
+                    // The stand clip's first pose, slumped, breathing, the head sinking and lifting.
+                    const double breath = Wave(t, 4);
+                    p.hips = {0, -0.45, -0.15};
+                    p[kLUpperLeg][0] = -90;
+                    p[kRUpperLeg][0] = -90;
+                    p[kLLowerLeg][0] = 95;
+                    p[kRLowerLeg][0] = 95;
+                    p[kSpine][0] = 25 + 3 * breath;
+                    p[kHead][0] = 12 + 6 * breath;
+                    p[kLUpperArm][0] = -20;
+                    p[kRUpperArm][0] = -20;
+                    p[kLLowerArm][0] = -40;
+                    p[kRLowerArm][0] = -40;
+                }));
+    out.AddController(
+        "humanoid/CutsceneCar",
+        Controller(Json::array(),
+                   Json::array({Layer("Base", 1, "idle",
+                                      Json::array({State("idle", "humanoid/HumanSeated"), State("stand", "humanoid/HumanStand"),
+                                                   State("walk", "humanoid/HumanWalk"),
+                                                   State("Nervous look", "humanoid/GirlNervousLook"),
+                                                   State("run", "humanoid/HumanRun")}),
+                                      Json::array())})));
+
     // --- the player's body model ---
     out.AddClip("humanoid/HumanCrouch", Body(kCrouchWalk.length, true, 16, [](double t, Pose& p) {
                     GaitPose(kCrouchWalk, t, p);

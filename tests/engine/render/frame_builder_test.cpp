@@ -168,6 +168,36 @@ TEST_F(FrameBuilderTest, ACookieGoesWithASpotLightAndItsBeamAcross) {
     }
 }
 
+TEST_F(FrameBuilderTest, ACookieLightCutAtTheWaterReachesOnlyWhatReachesBelowIt) {
+    // Caustics from 3 m above a surface at y 0, over a sunken floor, a box half out of the
+    // water and a wall wholly above it; a plain lamp asking for the same cut is not cut.
+    ASSERT_EQ(Load(Box("Floor", {0, -2, 10}, "", R"({"texture": "stone"})") + "," +
+                   Box("Half", {1.5f, 0.2f, 10}, "", R"({"texture": "wood"})") + "," +
+                   Box("Wall", {-1.5f, 1.2f, 10}, "", R"({"texture": "metal"})") + "," +
+                   R"({"name": "Caustics", "transform": {"position": [0, 3, 10], "rotation": [90, 0, 0]}, "components": [
+                       {"type": "Light", "lightType": "spot", "range": 12, "spotAngle": 120, "cookie": "caustics_0",
+                        "cutAbove": true, "cutHeight": 0}]},)" +
+                   R"({"name": "Lamp", "transform": {"position": [0, 3, 10]}, "components": [
+                       {"type": "Light", "range": 12, "cutAbove": true, "cutHeight": 0}]})"),
+              "");
+    const DrawList& d = Build();
+    ASSERT_EQ(d.lights.size(), 2u);
+    uint32_t caustics = 0, lamp = 0;
+    for (size_t i = 0; i < d.lights.size(); ++i) (d.lights[i].cookie ? caustics : lamp) = 1u << i;
+    ASSERT_TRUE(caustics && lamp);
+    const struct {
+        const char* texture;
+        uint32_t mask;
+    } cases[] = {{"stone", caustics | lamp}, {"wood", caustics | lamp}, {"metal", lamp}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.texture);
+        uint32_t mask = 0xffffffffu;
+        for (const DrawBatch& b : d.opaque)
+            if (b.texture && b.texture->name() == c.texture) mask = b.lightMask;
+        EXPECT_EQ(mask, c.mask);
+    }
+}
+
 TEST_F(FrameBuilderTest, ShadowsGoToTheSpotAndSunLightsThatCastThem) {
     ASSERT_EQ(Load(Box("Caster", {0, 0, 10}) + "," +
                    Box("NoShadow", {1, 0, 10}, R"(, "castShadows": false)") + "," +

@@ -468,6 +468,8 @@ TEST_F(UnderwaterLook, DivingSwapsTheSceneLookAndSurfacingRestoresIt) {
     EXPECT_TRUE(zone->causticsLight->gameObject().activeSelf());
     // The caustics cycle through their frames while shown, ten a second here.
     Light* caustics = zone->causticsLight.get();
+    EXPECT_TRUE(caustics->cutAbove) << "nothing above the water gets the caustics";
+    EXPECT_FLOAT_EQ(caustics->cutHeight, 2) << "cut at the surface, not the underside";
     std::vector<std::string> seen;
     for (int i = 0; i < 24; ++i) {
         t.Step();
@@ -533,6 +535,14 @@ TEST(WaterInTheLevels, StandingOnTheBottomIsUnderwaterAndSwimmingUpSurfaces) {
         ASSERT_TRUE(zone && walker);
         ASSERT_TRUE(zone->waterPlane && zone->waterPlaneTop && zone->audioSource && zone->causticsLight);
         ASSERT_TRUE(zone->waterSplash && zone->rippleEffect && zone->bubblesEffect && zone->splashTrail);
+        // The caustics shine from above the surface, are cut at it and reach the bottom.
+        const Light& caustics = *zone->causticsLight;
+        const float surface = zone->waterPlaneTop->transform().position().y;
+        const float light = caustics.transform().position().y;
+        EXPECT_TRUE(caustics.cutAbove);
+        EXPECT_FLOAT_EQ(caustics.cutHeight, surface);
+        EXPECT_GT(light, surface + 1) << "a light at the surface hardly reaches the far floor";
+        EXPECT_LT(light - (c.bottom.y - 1), 0.5f * caustics.range) << "the floor lies well inside its range";
         walker->GetComponent<Rigidbody>()->setPosition(c.bottom);
         t.StepSeconds(1);
         EXPECT_TRUE(walker->swimming && walker->belowWater && walker->holdingBreath);

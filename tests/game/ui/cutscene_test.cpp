@@ -3,8 +3,10 @@
 
 #include <cmath>
 
+#include "engine/anim/animator.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/render/camera.h"
 #include "engine/ui/ui_graphics.h"
 #include "game/player_state/saved_progress.h"
 #include "game/ui/cutscene.h"
@@ -120,6 +122,95 @@ TEST(Intro, TheCameraSwingsAndTheTypewriterRevealsThenPutsItsTextAway) {
     EXPECT_EQ(t.Get<UIText>("Box/Line")->text, "RUN");
     t.StepSeconds(5.1f);
     EXPECT_EQ(t.Find("Box"), nullptr);
+}
+
+
+// The car sequence: a boy 3 m from his one walk waypoint and 6 m from his one run waypoint
+// (1 s each at 3 m/s), with the car's own states.
+std::string Arrival() {
+    return R"({ "objects": [
+      { "name": "Arrival", "components": [ { "type": "carController", "walkWaypoints": ["Walk1"],
+          "runWaypoints": ["Run1"], "moveSpeed": 3, "cutsceneBoy": "Boy", "cutsceneObjectsParent": "Props",
+          "player": "Player", "playerCamera": "PlayerCam", "blackScreen": "Black", "introMessage": "Message",
+          "hiddenUntilEnd": ["Hud"] } ] },
+      { "name": "Boy", "components": [ { "type": "Rigidbody", "isKinematic": true, "useGravity": false } ],
+        "children": [ { "name": "Model", "components": [ { "type": "Animator", "controller": "humanoid/CutsceneCar" } ] } ] },
+      { "name": "Walk1", "transform": { "position": [0, 0, 3] } }, { "name": "Run1", "transform": { "position": [0, 0, 6] } },
+      { "name": "Props" }, { "name": "Player" }, { "name": "PlayerCam" }, { "name": "Hud" },
+      { "name": "Black", "active": false }, { "name": "Message", "active": false } ] })";
+}
+
+TEST(Arrival, SitsStandsWalksLooksRunsThenBlackTheMessageAndHandsOver) {
+    TestWorld t;
+    ASSERT_EQ(t.Load(Arrival()), "");
+    t.Step();
+    auto* arrival = t.Get<carController>("Arrival");
+    ASSERT_NE(arrival, nullptr);
+    EXPECT_EQ(arrival->animator.get(), t.Get<Animator>("Boy/Model")) << "found on the boy";
+    auto boyZ = [&] { return t.Find("Boy")->transform().position().z; };
+    auto state = [&](const char* name) { return arrival->animator->GetCurrentStateInfo(0).IsName(name); };
+    // Each step of the timeline, seconds after the last: who shows, what plays, where the boy is.
+    const struct {
+        float after;
+        const char* state;
+        float z;
+        bool player, black, message;
+    } timeline[] = {
+        {0.1f, "idle", 0, false, false, false},         // seated 5 s
+        {5.0f, "stand", 0, false, false, false},        // getting up 2 s
+        {2.5f, "walk", 1.8f, false, false, false},      // 0.6 s into the walk
+        {0.6f, "Nervous look", 3, false, false, false}, // arrived: looks round 2 s
+        {2.3f, "run", 4.5f, false, false, false},       // half way to the run waypoint
+        {0.8f, "idle", 6, false, true, false},          // arrived: black 1.5 s
+        {1.5f, "idle", 6, false, false, true},          // the message 3 s
+    };
+    for (const auto& step : timeline) {
+        t.StepSeconds(step.after);
+        SCOPED_TRACE(step.state);
+        EXPECT_TRUE(state(step.state));
+        EXPECT_NEAR(boyZ(), step.z, 0.15f);
+        EXPECT_EQ(t.Find("Player") != nullptr, step.player);
+        EXPECT_EQ(t.Find("PlayerCam") != nullptr, step.player);
+        EXPECT_EQ(t.Find("Hud") != nullptr, step.player);
+        EXPECT_EQ(t.Find("Black") != nullptr, step.black);
+        EXPECT_EQ(t.Find("Message") != nullptr, step.message);
+        EXPECT_NE(t.Find("Boy"), nullptr);
+    }
+    t.StepSeconds(3.0f);
+    EXPECT_NE(t.Find("Player"), nullptr);
+    EXPECT_NE(t.Find("PlayerCam"), nullptr);
+    EXPECT_NE(t.Find("Hud"), nullptr);
+    EXPECT_EQ(t.Find("Message"), nullptr);
+    EXPECT_EQ(t.Find("Boy"), nullptr);
+    EXPECT_EQ(t.Find("Props"), nullptr);
+}
+
+// The ghost hunt's level opens on the hunter's arrival: the car on the drive, the camera of
+// the arrival in front, no player until he is through the door.
+TEST(Arrival, TheGhostHuntOpensOnTheCarAndHandsTheHunterOverInTheLobby) {
+    TestWorld t;
+    ASSERT_EQ(t.LoadScene("Level"), "");
+    t.Step();
+    auto* arrival = t.world.FindObjectOfType<carController>();
+    ASSERT_NE(arrival, nullptr);
+    ASSERT_TRUE(arrival->cutsceneBoy && arrival->player && arrival->playerCamera && arrival->introMessage &&
+                arrival->blackScreen && arrival->cutsceneObjectsParent);
+    ASSERT_NE(arrival->animator.get(), nullptr);
+    for (const char* s : {"idle", "stand", "walk", "Nervous look", "run"})
+        EXPECT_TRUE(arrival->animator->HasState(0, s)) << s;
+    EXPECT_FALSE(arrival->walkWaypoints.empty());
+    EXPECT_FALSE(arrival->runWaypoints.empty());
+    EXPECT_EQ(t.world.FindWithTag("Player"), nullptr);
+    const Camera* seen = Camera::MainOf(t.world);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(&seen->gameObject(), t.Find("Car Intro/Props/Camera Mount/Arrival Camera"));
+    // The boy ends at the front door, the last run waypoint.
+    const Vector3 door = arrival->runWaypoints.back()->position();
+    t.StepSeconds(20);
+    EXPECT_EQ(t.Find("Car Intro/Hunter"), nullptr);
+    ASSERT_NE(t.world.FindWithTag("Player"), nullptr) << "handed over";
+    EXPECT_NE(Camera::MainOf(t.world), seen);
+    EXPECT_LT(door.z, t.world.FindWithTag("Player")->transform().position().z) << "the player starts inside";
 }
 
 }  // namespace

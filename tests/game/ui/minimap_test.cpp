@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/ui/ui_graphics.h"
 #include "engine/ui/ui_rect.h"
+#include "game/player_state/saved_progress.h"
 #include "game/ui/minimap.h"
 #include "tests/support/test_world.h"
 
@@ -107,6 +108,39 @@ TEST(Minimap, AnInactiveMarkerHidesAndSoDoesOneWithNoRimToPinTo) {
     MapRig same(R"(, "hideOutOfRadius": false)");
     same.Put(0, 10.5f);
     EXPECT_FALSE(same.Visible());
+}
+
+TEST(Minimap, StoryObjectivesShowOnlyWhileTheStoryPlays) {
+    struct Case {
+        int gameType;
+        bool storyOnly;
+        bool visible;
+    };
+    const Case cases[] = {
+        {0, true, true},    // the story
+        {1, true, false},   // faction war
+        {2, true, false},   // wave survival
+        {7, true, true},    // a mode no menu offers plays the story
+        {2, false, true},   // any other marker shows in every mode
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "Game Type " << c.gameType << (c.storyOnly ? ", story only" : ""));
+        std::string scene = MapScene("");
+        if (c.storyOnly) {
+            const std::string size = R"("markerSize": 10)";
+            scene.replace(scene.find(size), size.size(), std::string(size) + R"(, "storyOnly": true)");
+        }
+        TestWorld t;
+        t.world.MakeCurrent();
+        keys::GameType.Set(c.gameType);
+        ASSERT_EQ(t.Load(scene), "");
+        t.Step();
+        QuillomarMapMarker* marker = t.Get<QuillomarMapMarker>("Target/Marker");
+        ASSERT_NE(marker, nullptr);
+        t.Find("Target")->transform().setPosition(Vector3(0, 0, 3));
+        t.Step(2);
+        EXPECT_EQ(marker->isVisible(), c.visible);
+    }
 }
 
 TEST(Minimap, ATakenObjectivesIconGoesAndComesBackWithIt) {

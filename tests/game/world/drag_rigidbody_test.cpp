@@ -3,13 +3,21 @@
 // back; fire throws it with a force for its mass.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "engine/audio/audio_system.h"
 #include "engine/physics/joints.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/collider.h"
+#include "engine/render/camera.h"
 #include "engine/physics/rigidbody.h"
+#include "game/player/rigid_body_walker.h"
+#include "game/player/smooth_mouse_look.h"
+#include "game/ui/cutscene.h"
 #include "game/world/drag_rigidbody.h"
 #include "tests/game/weapons/weapon_rig_fixture.h"
 
@@ -138,6 +146,92 @@ TEST_F(DragTest, AHangingThingFallsWithItsSoundWhenGrabbed) {
     int played = 0;
     for (const auto& s : AudioSystem::Of(rig->t.world).started()) played += s.clip == "pickup_item";
     EXPECT_EQ(played, 1);
+}
+
+
+// --- the hotel's own things to carry ---------------------------------------------------------
+
+TEST(HotelThingsToCarry, EachIsALooseBodyTheSpringCanHoldAndTheLobbyChairIsCarriedOff) {
+    TestWorld t;
+    ASSERT_EQ(t.LoadScene("QuillomarGamePlay"), "");
+    t.Step();
+    // The hotel opens with its intro: Play hands the player over.
+    if (auto* intro = t.world.FindObjectOfType<CutSceneController>()) intro->OnPlayButtonClick();
+    auto* drag = t.world.FindObjectOfType<QuillomarDragRigidbody>();
+    auto* walker = t.world.FindObjectOfType<QuillomarFPSRigidBodyWalker>();
+    auto* look = t.world.FindObjectOfType<QuillomarSmoothMouseLook>();
+    const GameObject* group = t.Find("Things To Carry");
+    ASSERT_TRUE(drag && walker && look && group);
+
+    // Grabbed at full reach, the spring holds a body up to this mass before its sag
+    // pulls it past the snag distance and it is let go.
+    const float heaviest = drag->spring * (QuillomarDragRigidbody::kSnagFactor - 1) * drag->reachDistanceAmt / 9.81f;
+    const std::set<std::string> expected = {"Lobby Chair",  "Lobby Crate",  "Lobby Carton",
+                                            "Doll",         "Corner Chair", "Room 16 Carton",
+                                            "Fallen Chair", "Room 26 Crate", "Room 26 Carton"};
+    std::set<std::string> found;
+    std::map<std::string, Vector3> placed;
+    for (const Transform* child : group->transform().children()) {
+        const GameObject& prop = child->gameObject();
+        SCOPED_TRACE(prop.name);
+        found.insert(prop.name);
+        placed[prop.name] = prop.transform().position();
+        const Rigidbody* body = prop.GetComponent<Rigidbody>();
+        ASSERT_NE(body, nullptr) << "dragging pulls on a rigid body";
+        EXPECT_FALSE(body->isKinematic);
+        EXPECT_TRUE(body->useGravity);
+        EXPECT_FALSE(prop.isStatic);
+        EXPECT_GT(body->mass, 0);
+        EXPECT_LE(body->mass, heaviest);
+        const std::vector<Collider*> colliders = prop.GetComponentsInChildren<Collider>();
+        EXPECT_FALSE(colliders.empty()) << "the grab ray needs something to hit";
+        for (const Collider* c : colliders) {
+            SCOPED_TRACE(c->gameObject().name);
+            EXPECT_FALSE(c->isTrigger);
+            EXPECT_NE(drag->layersToDrag & (1 << c->gameObject().layer()), 0) << "on a layer the grab ray sees";
+            EXPECT_EQ(c->attachedRigidbody(), body) << "a hit on it moves the prop";
+        }
+    }
+    EXPECT_EQ(found, expected);
+
+    // Left alone they rest where they stand: nothing falls through a floor or is flung out of
+    // a wall it was placed in.
+    t.StepSeconds(1.5f);
+    for (const Transform* child : group->transform().children())
+        EXPECT_LT(Distance(child->position(), placed[child->gameObject().name]), 0.3f) << child->gameObject().name;
+
+    // Standing 1.4 m north of the lobby chair, looking down at its seat: holding use picks it up.
+    GameObject* chair = t.Find("Things To Carry/Lobby Chair");
+    ASSERT_NE(chair, nullptr);
+    const Vector3 seat = t.Find("Things To Carry/Lobby Chair/Seat")->transform().position();
+    walker->GetComponent<Rigidbody>()->setPosition(seat + Vector3(0, 0.56f, 1.4f));
+    t.Step(20);
+    const Vector3 eye = Camera::MainOf(t.world)->transform().position();
+    const Vector3 to = seat - eye;
+    look->rotationX = std::atan2(to.x, to.z) / kDeg2Rad;
+    look->rotationY = std::atan2(to.y, std::hypot(to.x, to.z)) / kDeg2Rad;
+    t.Step(40);
+    const Vector3 before = chair->transform().position();
+    t.Hold("Use");
+    t.StepSeconds(0.6f);
+    ASSERT_TRUE(drag->dragState) << "not grabbed";
+    EXPECT_EQ(drag->springJoint->connectedBody.get(), chair->GetComponent<Rigidbody>());
+    // Looking up to the level lifts it; turning a quarter round over two seconds swings it
+    // along to the side.
+    look->rotationY = 0;
+    t.StepSeconds(1.0f);
+    ASSERT_TRUE(drag->dragState) << "dropped while lifted";
+    EXPECT_GT(chair->transform().position().y, before.y + 0.3f) << "lifted off the floor";
+    for (int i = 0; i < 120; ++i) {
+        look->rotationX += 0.75f;
+        t.Step();
+    }
+    t.StepSeconds(0.5f);
+    EXPECT_TRUE(drag->dragState) << "dropped on the way";
+    EXPECT_GT(Distance(chair->transform().position(), before), 1.2f) << "carried off";
+    t.Release("Use");
+    t.StepSeconds(0.2f);
+    EXPECT_FALSE(drag->dragState);
 }
 
 }  // namespace
