@@ -36,6 +36,8 @@ const char* kUsage =
     "  --frames N          stop after N frames\n"
     "  --dt SECONDS        frame time of headless runs (default 1/60)\n"
     "  --seed N            seed of the random generator\n"
+    "  --threads N         threads that share the characters' navigation, 1 to 16 (default: the\n"
+    "                      cores less one, at most 3; headless runs 1)\n"
     "  --input FILE        an input script of named axes and buttons\n"
     "  --summary           print one JSON line about the run at exit\n"
     "  --screenshot FILE   write a PNG of frame --at-frame N (windowed)\n"
@@ -107,6 +109,13 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
         else if (a == "--frames") { if (!value(v) || !ParseCount(a, v, o.frames, error)) return false; }
         else if (a == "--at-frame") { if (!value(v) || !ParseCount(a, v, o.screenshotFrame, error)) return false; }
         else if (a == "--seed") { if (!value(v) || !ParseCount(a, v, o.seed, error)) return false; }
+        else if (a == "--threads") {
+            if (!value(v) || !ParseCount(a, v, o.navThreads, error)) return false;
+            if (o.navThreads < 1 || o.navThreads > 16) {
+                error = "--threads needs 1 to 16, got '" + std::string(v) + "'";
+                return false;
+            }
+        }
         else if (a == "--size") {
             if (!value(v)) return false;
             int w = 0, h = 0;

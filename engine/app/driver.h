@@ -15,6 +15,7 @@ struct AppOptions : WindowOptions {
     bool headless = false;
     bool summary = false;
     unsigned long long seed = 1;
+    int navThreads = 0;          // 0: the default of NavThreadsFor
 };
 
 }  // namespace quill

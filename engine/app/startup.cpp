@@ -2,6 +2,8 @@
 #include "engine/app/startup.h"
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "engine/ads/ad_system.h"
@@ -24,8 +26,15 @@ bool StartWorld(World& world, const AppOptions& options, std::string& error) {
     // A window opens the speakers; headless runs stay on the null path.
     if (!options.headless && AudioDevice::output() == AudioOutput::Null) AudioDevice::Open();
     // The navigation service exists from the start, so the first scene is baked on load.
-    world.GetSystem<NavSystem>();
+    world.GetSystem<NavSystem>().threads = NavThreadsFor(options);
     return true;
+}
+
+int NavThreadsFor(const AppOptions& options) {
+    if (options.navThreads > 0) return options.navThreads;
+    if (options.headless) return 1;
+    const int cores = int(std::thread::hardware_concurrency());  // 0 when unknown
+    return std::clamp(cores - 1, 1, 3);
 }
 
 void StopWorld(World& world) {

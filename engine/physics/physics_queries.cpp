@@ -5,6 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/physics/bullet_state.h"
+#include "engine/physics/ray_shapes.h"
 
 namespace quill {
 namespace {
@@ -265,7 +266,7 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, Rayc
     const float length = Reach(I, origin, maxDistance, 0);
     if (dir == Vector3(0) || length <= 0) return false;
     RayClosest cb(MakeFilter(I, layerMask, qti));
-    I.dynamics.rayTest(ToBt(origin), ToBt(origin + dir * length), cb);
+    RayTestWorld(I.dynamics, ToBt(origin), ToBt(origin + dir * length), cb);
     if (!cb.collider) return false;
     if (hit) {
         const float distance = float(cb.m_closestHitFraction) * length;
@@ -282,7 +283,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vector3& origin, const Ve
     if (dir == Vector3(0) || length <= 0) return {};
     std::vector<FoundHit> found;
     RayAll cb(MakeFilter(I, layerMask, qti), found);
-    I.dynamics.rayTest(ToBt(origin), ToBt(origin + dir * length), cb);
+    RayTestWorld(I.dynamics, ToBt(origin), ToBt(origin + dir * length), cb);
     return SortedHits(found, origin, dir, length, true);
 }
 

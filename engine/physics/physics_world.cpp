@@ -19,6 +19,7 @@ constexpr float kSleepAngular = 0.1f;     // rad/s
 constexpr float kMinSize = 1e-4f;         // metres: shapes never shrink below this
 constexpr float kHullMargin = 0.01f;      // metres: rounding of convex mesh hulls
 constexpr float kContactLead = 0.1f;      // metres: gap at which contact points appear
+constexpr float kBroadphasePrediction = 0.5f;  // of a moving box's half size, ahead of its last move
 
 // Compound children are filtered one by one: each may sit on its own layer.
 bool ChildPairFilter(const btCollisionShape* s0, const btCollisionShape* s1) {
@@ -160,6 +161,9 @@ PhysicsWorld::Impl::Impl(World& w)
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     dynamics.setGravity(btVector3(0, 0, 0));  // gravity is integrated per body (useGravity)
     dynamics.setForceUpdateAllAabbs(false);   // static boxes only change when their collider moves
+    // A moving collider's box in the broadphase reaches ahead along its motion, so it is
+    // re-filed (and its pairs looked for) every few steps instead of every one.
+    broadphase.setVelocityPrediction(kBroadphasePrediction);
     // Penetration is undone by position only (no bounce from it), most of it in one step.
     btContactSolverInfo& solverInfo = dynamics.getSolverInfo();
     solverInfo.m_splitImpulse = true;

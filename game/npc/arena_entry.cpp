@@ -6,7 +6,9 @@
 
 namespace quill {
 
-void QuillomarArenaEntry::Describe(Fields<QuillomarArenaEntry>& f) { f("mover", &QuillomarArenaEntry::mover); }
+void QuillomarArenaEntry::Describe(Fields<QuillomarArenaEntry>& f) {
+    f("mover", &QuillomarArenaEntry::mover)("wakeOnArrival", &QuillomarArenaEntry::wakeOnArrival);
+}
 
 void QuillomarArenaEntry::Start() {
     if (!mover) mover = GetComponent<QuillomarMovePlayerAndCamera>();
@@ -18,6 +20,8 @@ Routine QuillomarArenaEntry::Enter() {
     const Ref<QuillomarMovePlayerAndCamera> m = mover;
     co_await WaitUntil{[m] { return !m || (m->FindRig() && m->FPSPlayerObj && m->FPSPlayerObj->activeInHierarchy()); }};
     if (m) m->MoveToTarget();
+    for (const Ref<GameObject>& o : wakeOnArrival)
+        if (GameObject* g = o.get()) g->SetActive(true);
 }
 
 }  // namespace quill

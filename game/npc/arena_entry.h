@@ -4,6 +4,8 @@
 // up, 0 along +z); since 0 means "keep the view", an entry facing +z gives 360.
 #pragma once
 
+#include <vector>
+
 #include "engine/assets/fields.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
@@ -15,6 +17,9 @@ class QuillomarMovePlayerAndCamera;
 class QuillomarArenaEntry : public Component {
 public:
     Ref<QuillomarMovePlayerAndCamera> mover;  // default: the one on this object
+    // Scene: objects woken once the player is out in the arena, such as the wave manager,
+    // whose warm-up should count from the arrival and not while the intro still plays.
+    std::vector<Ref<GameObject>> wakeOnArrival;
 
     static void Describe(Fields<QuillomarArenaEntry>& f);
 

@@ -1,6 +1,7 @@
 // The intro cutscene, the car sequence, the swinging camera and the typewriter.
 #include "game/ui/cutscene.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/animator.h"
@@ -25,10 +26,13 @@ void FollowWaypoint(Transform& character, Rigidbody* rb, const Transform& waypoi
     const float dt = Time::deltaTime();
     const Vector3 from = character.position();
     const Vector3 to = waypoint.position();
-    const Vector3 d = Distance(from, to) > 0.00001f ? Normalized(to - from) : Vector3(0, 0, 0);
+    const float distance = Distance(from, to);
+    const Vector3 d = distance > 0.00001f ? Normalized(to - from) : Vector3(0, 0, 0);
     if (SqrMagnitude(d) >= 1e-10f)
         character.setRotation(Slerp(character.rotation(), LookRotation(d), rotationSpeed * dt));
-    const Vector3 next = from + d * moveSpeed * dt;
+    // Never past the waypoint: at a slow frame rate a step longer than the arrival distance
+    // would swing about it for ever and the sequence would never end.
+    const Vector3 next = from + d * std::min(moveSpeed * dt, distance);
     if (rb) rb->setPosition(next);
     character.setPosition(next);
     if (Distance(next, to) < 0.1f) ++index;

@@ -22,7 +22,8 @@ class UIText;
 // The story the intro types, one word at a time.
 extern const char* const kIntroStory;
 
-// Walks a character toward one waypoint for a frame; the index advances within 0.1 of it.
+// Walks a character toward one waypoint for a frame, never past it; the index advances
+// within 0.1 of it.
 void FollowWaypoint(Transform& character, Rigidbody* rb, const Transform& waypoint, float moveSpeed,
                     float rotationSpeed, int& index);
 

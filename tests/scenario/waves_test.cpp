@@ -67,6 +67,8 @@ TEST(WaveSurvival, WavesInTheCourtyardComeEndAndLeaveNothingBehind) {
     ASSERT_TRUE(waves);
     ASSERT_EQ(waves->waves.size(), 10u);
     EXPECT_EQ(waves->waveNumber, 1);
+    // 1.5 s after the arrival; counting since the scene loaded would leave some 7 s less.
+    EXPECT_GT(waves->countDown, waves->warmupTime - 2) << "the warm-up counts from the arrival, not from the intro";
 
     // At each release of the spawners the yard holds what it held at the first one.
     std::vector<size_t> objectsAtRelease;

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "engine/app/app.h"
+#include "engine/app/startup.h"
+#include "engine/nav/nav_system.h"
 #include "engine/input/input.h"
 #include "tests/support/test_world.h"
 #include "tests/support/test_component.h"
@@ -159,12 +161,36 @@ TEST_F(AppRun, NumbersOutOfRangeAreCommandLineErrors) {
         {{"--frames="}, "--frames needs a whole number"},
         {{"--dt", "1e999"}, "--dt needs seconds in (0, 1]"},
         {{"--headless=yes"}, "--headless takes no value"},
+        {{"--threads", "0"}, "--threads needs 1 to 16, got '0'"},
+        {{"--threads=17"}, "--threads needs 1 to 16, got '17'"},
     };
     for (const Case& c : cases) {
         std::string err;
         EXPECT_EQ(Run(c.args, nullptr, &err), 1) << c.args[0];
         EXPECT_NE(err.find(c.expect), std::string::npos) << "got: " << err;
     }
+}
+
+TEST(AppThreads, HeadlessRunsNavigateOnOneThreadUnlessTold) {
+    AppOptions o;
+    o.headless = true;
+    EXPECT_EQ(NavThreadsFor(o), 1);
+    o.navThreads = 4;
+    EXPECT_EQ(NavThreadsFor(o), 4);
+    o = AppOptions{};
+    const int window = NavThreadsFor(o);
+    EXPECT_GE(window, 1);
+    EXPECT_LE(window, 3);
+    World world(1);
+    o.headless = true;
+    o.navThreads = 2;
+    o.contentDir = TestWorld::ContentDir();
+    o.prefsPath = (std::filesystem::temp_directory_path() / ("quill-app-threads-" + std::to_string(::getpid()))).string();
+    std::string error;
+    ASSERT_TRUE(StartWorld(world, o, error)) << error;
+    EXPECT_EQ(world.GetSystem<NavSystem>().threads, 2);
+    StopWorld(world);
+    std::filesystem::remove(o.prefsPath);
 }
 
 TEST_F(AppRun, OptionsTakeTheirValueAfterAnEqualsSignToo) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/physics/bullet_state.h"
 #include "engine/physics/rigidbody.h"
 #include "tests/engine/physics/physics_probe.h"
 
@@ -133,6 +134,109 @@ TEST_F(Queries, RayStartingInsideAShapeDoesNotHitIt) {
     EXPECT_EQ(hit.gameObject()->name, "Ball");
     ASSERT_TRUE(Physics::BoxCast({0, 0, 10}, {0.1f, 0.1f, 0.1f}, vec3::forward, &hit, QuatIdentity(), 100));
     EXPECT_EQ(hit.gameObject()->name, "Pill");
+}
+
+// Where a point is against one of the simple shapes: < 0 inside, the distance outside.
+struct Solid {
+    const char* name;
+    enum { Box, Ball, Pill } kind;
+    Vector3 half{0};  // a box's half size
+    float radius = 0;
+    int axis = 1;     // a capsule's
+    float halfHeight = 0;
+    float Distance(const Transform& t, const Vector3& p) const {
+        Vector3 q = glm::inverse(t.rotation()) * (p - t.position());
+        if (kind == Box) {
+            const Vector3 out = glm::abs(q) - half;
+            return Magnitude(glm::max(out, Vector3(0))) + std::min(std::max(out.x, std::max(out.y, out.z)), 0.0f);
+        }
+        if (kind == Pill) q[axis] -= std::clamp(q[axis], -halfHeight, halfHeight);
+        return Magnitude(q) - radius;
+    }
+};
+
+// Boxes, spheres and capsules answer rays in closed form: the hit lies on the shape it names,
+// nothing is passed through on the way, a miss passes through nothing, and where Bullet's
+// iterative cast gives a true hit it names the same collider at the same distance.
+TEST_F(Queries, RaysAtSimpleShapesHitTheirSurfacesAsBulletsCastDoes) {
+    Load(R"([
+      { "name": "Crate", "transform": { "position": [3, 0.5, 2], "rotation": [20, 35, 10], "scale": [1.5, 1, 1] },
+        "components": [{ "type": "BoxCollider", "size": [2, 1, 3] }] },
+      { "name": "Plate", "transform": { "position": [-4, -0.5, -3] }, "components": [{ "type": "BoxCollider", "size": [4, 0.1, 4] }] },
+      { "name": "Ball", "transform": { "position": [-3, 1, 4], "scale": [2, 2, 2] }, "components": [{ "type": "SphereCollider", "radius": 0.7 }] },
+      { "name": "Post", "transform": { "position": [0, 0, -5] }, "components": [{ "type": "CapsuleCollider", "radius": 0.4, "height": 3 }] },
+      { "name": "Log", "transform": { "position": [5, 1, -3], "rotation": [0, 40, 0] },
+        "components": [{ "type": "CapsuleCollider", "radius": 0.5, "height": 4, "direction": 0 }] },
+      { "name": "Pipe", "transform": { "position": [-6, 2, 1], "rotation": [30, 0, 15] },
+        "components": [{ "type": "CapsuleCollider", "radius": 0.3, "height": 2.5, "direction": 2 }] },
+      { "name": "Guard", "transform": { "position": [1, 0.9, 5] },
+        "components": [{ "type": "Rigidbody", "isKinematic": true }, { "type": "CapsuleCollider", "radius": 0.4, "height": 1.8 }] } ])");
+    const Solid solids[] = {
+        {"Crate", Solid::Box, {1.5f, 0.5f, 1.5f}},  {"Plate", Solid::Box, {2, 0.05f, 2}},
+        {"Ball", Solid::Ball, {}, 1.4f},            {"Post", Solid::Pill, {}, 0.4f, 1, 1.1f},
+        {"Log", Solid::Pill, {}, 0.5f, 0, 1.5f},    {"Pipe", Solid::Pill, {}, 0.3f, 2, 0.95f},
+        {"Guard", Solid::Pill, {}, 0.4f, 1, 0.5f}};
+    physics().SyncTransforms();
+    btDiscreteDynamicsWorld& bullet = BulletStateOf::Get(physics()).dynamics;
+    auto distance = [&](const Solid& s, const Vector3& p) { return s.Distance(t.Find(s.name)->transform(), p); };
+    auto solidOf = [&](const Collider* c) -> const Solid* {
+        for (const Solid& s : solids)
+            if (c && c->gameObject().name == s.name) return &s;
+        return nullptr;
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+    };
+    constexpr float kLength = 30;
+    int hits = 0, fromInside = 0, agreed = 0;
+    for (int i = 0; i < 350; ++i) {
+        const Vector3 aim = t.Find(solids[i % 7].name)->transform().position() +
+                            Vector3(next(-1.5f, 1.5f), next(-1.5f, 1.5f), next(-1.5f, 1.5f));
+        // Every fifth ray starts near another shape's centre, mostly inside it.
+        const bool inside = i % 5 == 0;
+        const Vector3 origin = inside ? t.Find(solids[(i + 3) % 7].name)->transform().position() +
+                                            Vector3(next(-0.3f, 0.3f), next(-0.3f, 0.3f), next(-0.3f, 0.3f))
+                                      : Vector3(next(-12, 12), next(-3, 6), next(-12, 12));
+        const Vector3 dir = Normalized(aim - origin);
+        RaycastHit hit;
+        const bool got = Physics::Raycast(origin, dir, &hit, kLength);
+        // Nothing but the shapes around the start is passed through before the hit.
+        const float reach = got ? hit.distance - 2e-3f : kLength;
+        for (float d = 0; d < reach; d += 0.03f)
+            for (const Solid& s : solids) {
+                if (distance(s, origin) <= 0) continue;
+                ASSERT_GT(distance(s, origin + dir * d), -1e-3f) << "ray " << i << " passes through " << s.name << " at " << d;
+            }
+        if (got) {
+            ++hits;
+            fromInside += inside;
+            const Solid* s = solidOf(hit.collider);
+            ASSERT_NE(s, nullptr);
+            EXPECT_NEAR(distance(*s, hit.point), 0, 1e-3f) << "ray " << i << " on " << s->name;
+            const Vector3 past = hit.point + hit.normal * 0.01f;
+            EXPECT_NEAR(distance(*s, past), 0.01f, 2e-3f) << "ray " << i << ": the normal points out of " << s->name;
+            auto all = Physics::RaycastAll(origin, dir, kLength);
+            ASSERT_FALSE(all.empty());
+            EXPECT_EQ(all[0].collider, hit.collider) << "ray " << i;
+            EXPECT_NEAR(all[0].distance, hit.distance, 1e-5f) << "ray " << i;
+        }
+        // Bullet's cast stops within a tolerance of the surface and, when it runs out of steps,
+        // may report a point off any shape; where its hit is on what it names, ours is too.
+        btCollisionWorld::ClosestRayResultCallback raw(ToBt(origin), ToBt(origin + dir * kLength));
+        bullet.rayTest(raw.m_rayFromWorld, raw.m_rayToWorld, raw);
+        const Solid* named = raw.hasHit() ? solidOf(ColliderOfObject(raw.m_collisionObject, -1)) : nullptr;
+        if (!named || std::fabs(distance(*named, ToVec(raw.m_hitPointWorld))) > 2e-3f) continue;
+        if (std::fabs(glm::dot(dir, ToVec(raw.m_hitNormalWorld.normalized()))) < 0.2f) continue;  // grazing: its tolerance stretches along the ray
+        ++agreed;
+        ASSERT_TRUE(got) << "ray " << i << " misses what Bullet hits, " << named->name;
+        EXPECT_EQ(hit.gameObject()->name, named->name) << "ray " << i;
+        EXPECT_NEAR(hit.distance, raw.m_closestHitFraction * kLength, 1e-2f) << "ray " << i;
+    }
+    EXPECT_GT(hits, 150) << "most rays are aimed at a shape";
+    EXPECT_GT(fromInside, 20) << "rays from inside go on to the next shape";
+    EXPECT_GT(agreed, 100);
 }
 
 TEST_F(Queries, RaycastAllListsEachColliderOnceInOrderOfDistance) {

@@ -185,6 +185,16 @@ TEST(Arrival, SitsStandsWalksLooksRunsThenBlackTheMessageAndHandsOver) {
     EXPECT_EQ(t.Find("Props"), nullptr);
 }
 
+TEST(Arrival, EndsAtASlowFrameRateToo) {
+    // 0.3 s a frame carries the boy 0.9 m a step, 0.6 m past his waypoint 3 m off: he must
+    // still arrive rather than swing about it.
+    TestWorld t(0.3f);
+    ASSERT_EQ(t.Load(Arrival()), "");
+    t.StepSeconds(17);
+    EXPECT_NE(t.Find("Player"), nullptr);
+    EXPECT_EQ(t.Find("Boy"), nullptr);
+}
+
 // The ghost hunt's level opens on the hunter's arrival: the car on the drive, the camera of
 // the arrival in front, no player until he is through the door.
 TEST(Arrival, TheGhostHuntOpensOnTheCarAndHandsTheHunterOverInTheLobby) {
