@@ -409,40 +409,36 @@ void NavCrowd::UpdateTopologyOptimization(float dt) {
     }
 }
 
-void NavCrowd::ResolveCollisions() {
+// How far the agent is pushed out of the neighbours it overlaps in one collision pass. It
+// reads only where the others stand, which no agent changes until the pass is applied.
+void NavCrowd::CollisionPush(dtCrowdAgent& ag) const {
     constexpr float kResolveFactor = 0.7f;
-    for (int iter = 0; iter < 4; ++iter) {
-        for (dtCrowdAgent* ag : active_) {
-            if (!Walking(*ag)) continue;
-            const int idx0 = Index(ag);
-            dtVset(ag->disp, 0, 0, 0);
-            float w = 0;
-            for (int j = 0; j < ag->nneis; ++j) {
-                const dtCrowdAgent& nei = agents_[ag->neis[j].idx];
-                const int idx1 = ag->neis[j].idx;
-                float diff[3];
-                dtVsub(diff, ag->npos, nei.npos);
-                diff[1] = 0;
-                float dist = dtVlenSqr(diff);
-                if (dist > dtSqr(ag->params.radius + nei.params.radius)) continue;
-                dist = dtMathSqrtf(dist);
-                float pen = (ag->params.radius + nei.params.radius) - dist;
-                if (dist < 0.0001f) {
-                    // On top of each other: part sideways, each to its own side.
-                    if (idx0 > idx1) dtVset(diff, -ag->dvel[2], 0, ag->dvel[0]);
-                    else dtVset(diff, ag->dvel[2], 0, -ag->dvel[0]);
-                    pen = 0.01f;
-                } else {
-                    pen = (1.0f / dist) * (pen * 0.5f) * kResolveFactor;
-                }
-                dtVmad(ag->disp, ag->disp, diff, pen);
-                w += 1.0f;
-            }
-            if (w > 0.0001f) dtVscale(ag->disp, ag->disp, 1.0f / w);
+    if (!Walking(ag)) return;
+    dtVset(ag.disp, 0, 0, 0);
+    const int idx0 = Index(&ag);
+    float w = 0;
+    for (int j = 0; j < ag.nneis; ++j) {
+        const dtCrowdAgent& nei = agents_[ag.neis[j].idx];
+        const int idx1 = ag.neis[j].idx;
+        float diff[3];
+        dtVsub(diff, ag.npos, nei.npos);
+        diff[1] = 0;
+        float dist = dtVlenSqr(diff);
+        if (dist > dtSqr(ag.params.radius + nei.params.radius)) continue;
+        dist = dtMathSqrtf(dist);
+        float pen = (ag.params.radius + nei.params.radius) - dist;
+        if (dist < 0.0001f) {
+            // On top of each other: part sideways, each to its own side.
+            if (idx0 > idx1) dtVset(diff, -ag.dvel[2], 0, ag.dvel[0]);
+            else dtVset(diff, ag.dvel[2], 0, -ag.dvel[0]);
+            pen = 0.01f;
+        } else {
+            pen = (1.0f / dist) * (pen * 0.5f) * kResolveFactor;
         }
-        for (dtCrowdAgent* ag : active_)
-            if (Walking(*ag)) dtVadd(ag->npos, ag->npos, ag->disp);
+        dtVmad(ag.disp, ag.disp, diff, pen);
+        w += 1.0f;
     }
+    if (w > 0.0001f) dtVscale(ag.disp, ag.disp, 1.0f / w);
 }
 
 // --- the per-agent phases ----------------------------------------------------------------
@@ -681,7 +677,12 @@ void NavCrowd::Update(float dt, JobPool* jobs) {
     each([&](dtCrowdAgent& ag, Worker& w) { PlanVelocity(ag, w); });
     for (dtCrowdAgent* ag : active_)
         if (Walking(*ag)) Integrate(*ag, dt);
-    ResolveCollisions();
+    // Four passes push overlapping agents apart; each moves them only once all are measured.
+    for (int pass = 0; pass < 4; ++pass) {
+        each([&](dtCrowdAgent& ag, Worker&) { CollisionPush(ag); });
+        for (dtCrowdAgent* ag : active_)
+            if (Walking(*ag)) dtVadd(ag->npos, ag->npos, ag->disp);
+    }
     each([&](dtCrowdAgent& ag, Worker& w) { MoveAlongMesh(ag, w); });
 }
 

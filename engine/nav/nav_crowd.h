@@ -1,9 +1,10 @@
 // The crowd of agents on a navigation mesh: Detour's path corridors, wall boundaries,
 // neighbour grid, path queue and velocity sampling, stepped in the order Detour's own crowd
 // steps them. The per-agent phases of a step (the path check, neighbours and corners,
-// steering, avoidance, the move along the mesh) run in pieces on a JobPool: each phase reads only what earlier
-// phases wrote and writes only its own agent, and each worker has its own mesh query and
-// avoidance sampler, so a step gives the same result on any number of threads.
+// steering, avoidance, the collision pushes, the move along the mesh) run in pieces on a
+// JobPool: each phase reads only what earlier phases wrote and writes only its own agent,
+// and each worker has its own mesh query and avoidance sampler, so a step gives the same
+// result on any number of threads.
 // Off-mesh links are not baked (the bake refuses them), so agents only ever walk.
 #pragma once
 
@@ -69,7 +70,7 @@ private:
     void FindNeighboursAndCorners(dtCrowdAgent& ag, Worker& w);
     void Steer(dtCrowdAgent& ag);
     void PlanVelocity(dtCrowdAgent& ag, Worker& w);
-    void ResolveCollisions();
+    void CollisionPush(dtCrowdAgent& ag) const;
     void MoveAlongMesh(dtCrowdAgent& ag, Worker& w);
     void EnsureWorkers(int count);
     int Index(const dtCrowdAgent* ag) const { return int(ag - agents_.get()); }
