@@ -29,12 +29,12 @@ void AnimationSystem::Remove(Animation* a) {
 void AnimationSystem::AfterRoutines() {
     const TimeState& t = world_.time;
     // Event receivers may enable or disable animated components: walk a copy.
-    const std::vector<Ref<Animator>> animators = animators_;
-    for (const Ref<Animator>& r : animators)
+    walkAnimators_.assign(animators_.begin(), animators_.end());
+    for (const Ref<Animator>& r : walkAnimators_)
         if (Animator* a = r.get(); a && a->isActiveAndEnabled())
             a->Advance(a->updateMode == AnimatorUpdateMode::UnscaledTime ? t.unscaledDeltaTime : t.deltaTime);
-    const std::vector<Ref<Animation>> animations = animations_;
-    for (const Ref<Animation>& r : animations)
+    walkAnimations_.assign(animations_.begin(), animations_.end());
+    for (const Ref<Animation>& r : walkAnimations_)
         if (Animation* a = r.get(); a && a->isActiveAndEnabled()) a->Advance(t.deltaTime);
 }
 

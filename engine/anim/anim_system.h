@@ -27,6 +27,9 @@ private:
     World& world_;
     std::vector<Ref<Animator>> animators_;     // in the order they were enabled
     std::vector<Ref<Animation>> animations_;
+    // The copies a pass walks, kept so that a frame allocates nothing.
+    std::vector<Ref<Animator>> walkAnimators_;
+    std::vector<Ref<Animation>> walkAnimations_;
 };
 
 }  // namespace quill

@@ -14,6 +14,7 @@ namespace quill {
 namespace {
 
 const char* const kTypeNames[] = {"Float", "Int", "Bool", "Trigger"};
+constexpr int kUnresolved = -2;
 
 // Passes of a looping state that begin before t: how many k >= 0 have at + k < t
 // (in lengths). The same count at both ends of a step makes each pass fire once.
@@ -33,15 +34,11 @@ int EventFirings(float at, float length, bool loops, float before, float now) {
     return std::clamp(int(passes), 0, 8);
 }
 
-namespace {
-
-}  // namespace
-
 void Animator::Describe(Fields<Animator>& f) {
     f("controller", &Animator::controller)("speed", &Animator::speed)("updateMode", &Animator::updateMode)
      ("keepStateOnDisable", &Animator::keepStateOnDisable)("applyRootMotion", &Animator::applyRootMotion);
     f.operation("SetTrigger", static_cast<void (Animator::*)(const std::string&)>(&Animator::SetTrigger));
-    f.operation("ResetTrigger", &Animator::ResetTrigger);
+    f.operation("ResetTrigger", static_cast<void (Animator::*)(const std::string&)>(&Animator::ResetTrigger));
 }
 
 // --- set-up ----------------------------------------------------------------------------
@@ -56,6 +53,7 @@ bool Animator::Ready() const {
 void Animator::Init() const {
     const AnimatorController& c = *controller.get();
     initFor_ = &c;
+    byId_.clear();
     params_.assign(c.parameters.size(), Param{});
     for (size_t i = 0; i < c.parameters.size(); ++i) {
         params_[i].f = c.parameters[i].defaultFloat;
@@ -134,13 +132,12 @@ void Animator::OnDisable() {
 
 // --- parameters ------------------------------------------------------------------------
 
-int Animator::Parameter(const std::string& name, ParameterType type, const char* verb) const {
-    if (!Ready()) {
-        Log::Once(LogLevel::Warning, "Animator on '" + gameObject().path() + "' has no controller (" + verb + " '" +
-                                         name + "')");
-        return -1;
-    }
-    const int i = controller->FindParameter(name);
+void Animator::WarnNoController(const std::string& name, const char* verb) const {
+    Log::Once(LogLevel::Warning, "Animator on '" + gameObject().path() + "' has no controller (" + verb + " '" + name +
+                                     "')");
+}
+
+int Animator::Typed(int i, const std::string& name, ParameterType type, const char* verb) const {
     if (i < 0) {
         Log::Once(LogLevel::Warning, "Animator on '" + gameObject().path() + "': parameter '" + name +
                                          "' does not exist in controller '" + controller->name + "'");
@@ -156,59 +153,76 @@ int Animator::Parameter(const std::string& name, ParameterType type, const char*
     return i;
 }
 
-void Animator::SetFloat(const std::string& name, float value) {
-    const int i = Parameter(name, ParameterType::Float, "SetFloat");
-    if (i >= 0) params_[size_t(i)].f = value;
+int Animator::Parameter(const std::string& name, ParameterType type, const char* verb) const {
+    if (!Ready()) {
+        WarnNoController(name, verb);
+        return -1;
+    }
+    return Typed(controller->FindParameter(name), name, type, verb);
 }
 
-void Animator::SetFloat(const std::string& name, float value, float dampTime, float deltaTime) {
-    const int i = Parameter(name, ParameterType::Float, "SetFloat");
-    if (i < 0) return;
-    Param& p = params_[size_t(i)];
-    p.f = SmoothDamp(p.f, value, p.velocity, dampTime, deltaTime);
+int Animator::Resolve(AnimatorParameterId id) const {
+    const size_t k = size_t(id.index());
+    if (k >= byId_.size()) byId_.resize(std::max(k + 1, size_t(AnimatorParameterId::count())), kUnresolved);
+    int& i = byId_[k];
+    if (i == kUnresolved) i = controller->FindParameter(id.name());
+    return i;
 }
 
-float Animator::GetFloat(const std::string& name) const {
-    const int i = Parameter(name, ParameterType::Float, "GetFloat");
-    return i >= 0 ? params_[size_t(i)].f : 0.0f;
+int Animator::Parameter(AnimatorParameterId id, ParameterType type, const char* verb) const {
+    if (!Ready()) {
+        WarnNoController(id.name(), verb);
+        return -1;
+    }
+    const int i = Resolve(id);
+    if (i >= 0 && controller->parameters[size_t(i)].type == type) return i;
+    return Typed(i, id.name(), type, verb);
 }
 
-void Animator::SetInteger(const std::string& name, int value) {
-    const int i = Parameter(name, ParameterType::Int, "SetInteger");
-    if (i >= 0) params_[size_t(i)].i = value;
-}
+// Each accessor comes by name (content's calls) and by id (the frame's calls).
+#define QUILL_PARAM_ACCESSORS(Key)                                                                         \
+    void Animator::SetFloat(Key key, float value) {                                                      \
+        if (Param* p = Slot(Parameter(key, ParameterType::Float, "SetFloat"))) p->f = value;             \
+    }                                                                                                    \
+    void Animator::SetFloat(Key key, float value, float dampTime, float deltaTime) {                     \
+        if (Param* p = Slot(Parameter(key, ParameterType::Float, "SetFloat")))                           \
+            p->f = SmoothDamp(p->f, value, p->velocity, dampTime, deltaTime);                            \
+    }                                                                                                    \
+    float Animator::GetFloat(Key key) const {                                                            \
+        const Param* p = Slot(Parameter(key, ParameterType::Float, "GetFloat"));                         \
+        return p ? p->f : 0.0f;                                                                          \
+    }                                                                                                    \
+    void Animator::SetInteger(Key key, int value) {                                                      \
+        if (Param* p = Slot(Parameter(key, ParameterType::Int, "SetInteger"))) p->i = value;             \
+    }                                                                                                    \
+    int Animator::GetInteger(Key key) const {                                                            \
+        const Param* p = Slot(Parameter(key, ParameterType::Int, "GetInteger"));                         \
+        return p ? p->i : 0;                                                                             \
+    }                                                                                                    \
+    void Animator::SetBool(Key key, bool value) {                                                        \
+        if (Param* p = Slot(Parameter(key, ParameterType::Bool, "SetBool"))) p->b = value;               \
+    }                                                                                                    \
+    bool Animator::GetBool(Key key) const {                                                              \
+        const Param* p = Slot(Parameter(key, ParameterType::Bool, "GetBool"));                           \
+        return p && p->b;                                                                                \
+    }                                                                                                    \
+    void Animator::SetTrigger(Key key) {                                                                 \
+        if (Param* p = Slot(Parameter(key, ParameterType::Trigger, "SetTrigger"))) p->b = true;          \
+    }                                                                                                    \
+    void Animator::ResetTrigger(Key key) {                                                               \
+        if (Param* p = Slot(Parameter(key, ParameterType::Trigger, "ResetTrigger"))) p->b = false;       \
+    }                                                                                                    \
+    bool Animator::IsTriggerSet(Key key) const {                                                         \
+        const Param* p = Slot(Parameter(key, ParameterType::Trigger, "IsTriggerSet"));                   \
+        return p && p->b;                                                                                \
+    }
 
-int Animator::GetInteger(const std::string& name) const {
-    const int i = Parameter(name, ParameterType::Int, "GetInteger");
-    return i >= 0 ? params_[size_t(i)].i : 0;
-}
-
-void Animator::SetBool(const std::string& name, bool value) {
-    const int i = Parameter(name, ParameterType::Bool, "SetBool");
-    if (i >= 0) params_[size_t(i)].b = value;
-}
-
-bool Animator::GetBool(const std::string& name) const {
-    const int i = Parameter(name, ParameterType::Bool, "GetBool");
-    return i >= 0 && params_[size_t(i)].b;
-}
-
-void Animator::SetTrigger(const std::string& name) {
-    const int i = Parameter(name, ParameterType::Trigger, "SetTrigger");
-    if (i >= 0) params_[size_t(i)].b = true;
-}
-
-void Animator::ResetTrigger(const std::string& name) {
-    const int i = Parameter(name, ParameterType::Trigger, "ResetTrigger");
-    if (i >= 0) params_[size_t(i)].b = false;
-}
-
-bool Animator::IsTriggerSet(const std::string& name) const {
-    const int i = Parameter(name, ParameterType::Trigger, "IsTriggerSet");
-    return i >= 0 && params_[size_t(i)].b;
-}
+QUILL_PARAM_ACCESSORS(const std::string&)
+QUILL_PARAM_ACCESSORS(AnimatorParameterId)
+#undef QUILL_PARAM_ACCESSORS
 
 bool Animator::HasParameter(const std::string& name) const { return Ready() && controller->FindParameter(name) >= 0; }
+bool Animator::HasParameter(AnimatorParameterId id) const { return Ready() && Resolve(id) >= 0; }
 
 // --- states ----------------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include "engine/anim/binding.h"
 #include "engine/anim/controller.h"
 #include "engine/anim/humanoid.h"
+#include "engine/anim/parameter_id.h"
 #include "engine/assets/asset.h"
 #include "engine/core/component.h"
 
@@ -68,6 +69,19 @@ public:
     void ResetTrigger(const std::string& name);
     bool IsTriggerSet(const std::string& name) const;
     bool HasParameter(const std::string& name) const;
+
+    // The same through ids, for the calls made every frame (the warnings are the same).
+    void SetFloat(AnimatorParameterId id, float value);
+    void SetFloat(AnimatorParameterId id, float value, float dampTime, float deltaTime);
+    float GetFloat(AnimatorParameterId id) const;
+    void SetInteger(AnimatorParameterId id, int value);
+    int GetInteger(AnimatorParameterId id) const;
+    void SetBool(AnimatorParameterId id, bool value);
+    bool GetBool(AnimatorParameterId id) const;
+    void SetTrigger(AnimatorParameterId id);
+    void ResetTrigger(AnimatorParameterId id);
+    bool IsTriggerSet(AnimatorParameterId id) const;
+    bool HasParameter(AnimatorParameterId id) const;
 
     // --- states ---
     // Jumps to a state; layer -1 is the first layer that has it. Without a normalised
@@ -143,7 +157,14 @@ private:
     bool Ready() const;           // a controller is set (initialising on first use)
     void Init() const;
     void Bind();
+    Param* Slot(int index) const { return index >= 0 ? &params_[size_t(index)] : nullptr; }
     int Parameter(const std::string& name, ParameterType type, const char* verb) const;
+    int Parameter(AnimatorParameterId id, ParameterType type, const char* verb) const;
+    // The controller's parameter an id names, -1 when it has none; cached per id.
+    int Resolve(AnimatorParameterId id) const;
+    // Checks a found parameter's type (warning once when it is another); the index or -1.
+    int Typed(int index, const std::string& name, ParameterType type, const char* verb) const;
+    void WarnNoController(const std::string& name, const char* verb) const;
     int LayerOf(const std::string& state, int layer, const char* verb) const;
     // The cleared request of the layer holding state, aimed at it; null (and warned) when there is none.
     Request* NewRequest(const std::string& state, int layer, const char* verb, Request::Kind kind);
@@ -163,6 +184,7 @@ private:
     // Runtime state; mutable so that queries before the first frame see the defaults.
     mutable const AnimatorController* initFor_ = nullptr;
     mutable std::vector<Param> params_;
+    mutable std::vector<int> byId_;  // [id]: parameter index, -1 none, kUnresolved not looked up yet
     mutable std::vector<LayerRun> layers_;
     const AnimatorController* boundFor_ = nullptr;
     bool resetOnEnable_ = false;

@@ -161,6 +161,9 @@ void BindingSet::Write(size_t index, const Vector4& value) {
     }
     Component* c = b.component.get();
     if (!c) return;
+    if (b.field->animate && b.field->animate(c, &value.x)) return;
+    // Other field types, and values the member cannot take as they are, go through the
+    // loader, which also words the error.
     if (!scratch_) scratch_ = std::make_shared<Json>();
     Json& scratch = *scratch_;
     switch (b.value) {

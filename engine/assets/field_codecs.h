@@ -3,6 +3,7 @@
 // code includes the light fields.h.
 #pragma once
 
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
@@ -28,6 +29,10 @@ Fields<T>& Fields<T>::operator()(const char* name, M C::*member) {
     info.clone = [member](void* dst, const void* src, const CloneContext& ctx) {
         FieldCodec<M>::Clone(static_cast<T*>(dst)->*member, static_cast<const T*>(src)->*member, ctx);
     };
+    if constexpr (requires(M& m, const float* v) { FieldCodec<M>::Animate(m, v); })
+        info.animate = [member](void* owner, const float* v) {
+            return FieldCodec<M>::Animate(static_cast<T*>(owner)->*member, v);
+        };
     fields.push_back(std::move(info));
     return *this;
 }
@@ -49,6 +54,19 @@ const std::vector<FieldInfo>& FieldsOf() {
 bool LoadNumber(double& out, const Json& v, LoadContext& ctx, double limit = std::numeric_limits<double>::max());
 bool LoadWhole(long long& out, long long lo, long long hi, const Json& v, LoadContext& ctx);
 bool LoadFloats(float* out, size_t n, const Json& v, LoadContext& ctx, const char* what);
+
+// Animated values take the same checks as a file's numbers: finite, in the type's range.
+inline bool AllFinite(const float* v, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+template <class T> bool AnimateWhole(T& out, float v, long long lo, long long hi) {
+    const long long n = RoundToInt(v);
+    if (n < lo || n > hi) return false;
+    out = T(n);
+    return true;
+}
 
 template <class T>
     requires std::is_arithmetic_v<T>
@@ -76,6 +94,22 @@ struct FieldCodec<T> {
     }
     static Json Save(const T& v) { return v; }
     static void Clone(T& d, const T& s, const CloneContext&) { d = s; }
+    // Flags are on above one half, whole numbers rounded to the nearest.
+    static bool Animate(T& out, const float* v) {
+        if constexpr (std::is_same_v<T, bool>) {
+            out = v[0] > 0.5f;
+            return true;
+        } else if constexpr (std::is_integral_v<T>) {
+            constexpr long long hi = std::numeric_limits<T>::max() > std::numeric_limits<long long>::max()
+                                         ? std::numeric_limits<long long>::max()
+                                         : (long long)std::numeric_limits<T>::max();
+            return AnimateWhole(out, v[0], (long long)std::numeric_limits<T>::min(), hi);
+        } else {
+            if (!AllFinite(v, 1)) return false;
+            out = T(v[0]);
+            return true;
+        }
+    }
 };
 
 template <> struct FieldCodec<std::string> {
@@ -92,18 +126,33 @@ template <> struct FieldCodec<Vector2> {
     static bool Load(Vector2& out, const Json& v, LoadContext& ctx) { return LoadFloats(&out.x, 2, v, ctx, "[x, y]"); }
     static Json Save(const Vector2& v) { return Json::array({v.x, v.y}); }
     static void Clone(Vector2& d, const Vector2& s, const CloneContext&) { d = s; }
+    static bool Animate(Vector2& out, const float* v) {
+        if (!AllFinite(v, 2)) return false;
+        out = Vector2(v[0], v[1]);
+        return true;
+    }
 };
 
 template <> struct FieldCodec<Vector3> {
     static bool Load(Vector3& out, const Json& v, LoadContext& ctx) { return LoadFloats(&out.x, 3, v, ctx, "[x, y, z]"); }
     static Json Save(const Vector3& v) { return Json::array({v.x, v.y, v.z}); }
     static void Clone(Vector3& d, const Vector3& s, const CloneContext&) { d = s; }
+    static bool Animate(Vector3& out, const float* v) {
+        if (!AllFinite(v, 3)) return false;
+        out = Vector3(v[0], v[1], v[2]);
+        return true;
+    }
 };
 
 template <> struct FieldCodec<Vector4> {
     static bool Load(Vector4& out, const Json& v, LoadContext& ctx) { return LoadFloats(&out.x, 4, v, ctx, "[x, y, z, w]"); }
     static Json Save(const Vector4& v) { return Json::array({v.x, v.y, v.z, v.w}); }
     static void Clone(Vector4& d, const Vector4& s, const CloneContext&) { d = s; }
+    static bool Animate(Vector4& out, const float* v) {
+        if (!AllFinite(v, 4)) return false;
+        out = Vector4(v[0], v[1], v[2], v[3]);
+        return true;
+    }
 };
 
 // Rotations are written as Euler angles in degrees, [x, y, z].
@@ -116,6 +165,11 @@ template <> struct FieldCodec<Quaternion> {
     }
     static Json Save(const Quaternion& q) { return FieldCodec<Vector3>::Save(EulerAngles(q)); }
     static void Clone(Quaternion& d, const Quaternion& s, const CloneContext&) { d = s; }
+    static bool Animate(Quaternion& out, const float* v) {
+        if (!AllFinite(v, 3)) return false;
+        out = Euler(Vector3(v[0], v[1], v[2]));
+        return true;
+    }
 };
 
 // Colours are [r, g, b], [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
@@ -123,6 +177,11 @@ template <> struct FieldCodec<Color> {
     static bool Load(Color& out, const Json& v, LoadContext& ctx);
     static Json Save(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
     static void Clone(Color& d, const Color& s, const CloneContext&) { d = s; }
+    static bool Animate(Color& out, const float* v) {
+        if (!AllFinite(v, 4)) return false;
+        out = Color(v[0], v[1], v[2], v[3]);
+        return true;
+    }
 };
 
 template <class E>
@@ -155,6 +214,11 @@ struct FieldCodec<E> {
         return int(e);
     }
     static void Clone(E& d, const E& s, const CloneContext&) { d = s; }
+    static bool Animate(E& out, const float* v) {
+        long long hi = std::numeric_limits<int>::max();
+        if constexpr (requires { EnumNames<E>::names; }) hi = (long long)std::size(EnumNames<E>::names) - 1;
+        return AnimateWhole(out, v[0], 0, hi);
+    }
 };
 
 template <class T> struct FieldCodec<std::vector<T>> {

@@ -44,6 +44,10 @@ struct FieldInfo {
     std::function<bool(void* owner, const Json& value, LoadContext& ctx)> load;
     std::function<Json(const void* owner)> save;
     std::function<void(void* dst, const void* src, const CloneContext& ctx)> clone;
+    // Writes an animated value (values[0..width)) straight into the member, for the
+    // number, flag and vector types; false when the value needs the loader's checks
+    // (not finite, out of the type's range). Empty for the other types.
+    std::function<bool(void* owner, const float* values)> animate;
     FieldRange range;
 };
 

@@ -58,9 +58,13 @@ void Transform::Touch(TransformObserver::Change change) {
         NotifyObservers(change);
         return;
     }
-    // Iterative, since a deep tree must not blow the stack.
-    std::vector<Transform*> stack{this};
-    while (!stack.empty()) {
+    // Iterative, since a deep tree must not blow the stack. The stack is kept between calls
+    // so that moving a parent every frame allocates nothing; an observer that moves another
+    // tree walks it above this walk's entries.
+    thread_local std::vector<Transform*> stack;
+    const size_t base = stack.size();
+    stack.push_back(this);
+    while (stack.size() > base) {
         Transform* t = stack.back();
         stack.pop_back();
         t->revision_ = r;
@@ -129,14 +133,21 @@ Vector3 Transform::TransformVector(const Vector3& v) const {
 }
 
 namespace {
+// A transform and its parents, root last; the list is reused between calls.
+const std::vector<const Transform*>& ChainOf(const Transform& from) {
+    thread_local std::vector<const Transform*> chain;
+    chain.clear();
+    for (const Transform* t = &from; t; t = t->parent()) chain.push_back(t);
+    return chain;
+}
+
 Vector3 SafeDivide(const Vector3& v, const Vector3& s) {
     return {s.x != 0 ? v.x / s.x : 0, s.y != 0 ? v.y / s.y : 0, s.z != 0 ? v.z / s.z : 0};
 }
 }  // namespace
 
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
-    std::vector<const Transform*> chain;
-    for (const Transform* t = this; t; t = t->parent_) chain.push_back(t);
+    const std::vector<const Transform*>& chain = ChainOf(*this);
     Vector3 r = p;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const Transform* t = *it;
@@ -146,8 +157,7 @@ Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
 }
 
 Vector3 Transform::InverseTransformVector(const Vector3& v) const {
-    std::vector<const Transform*> chain;
-    for (const Transform* t = this; t; t = t->parent_) chain.push_back(t);
+    const std::vector<const Transform*>& chain = ChainOf(*this);
     Vector3 r = v;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         r = SafeDivide(Inverse((*it)->localRotation_) * r, (*it)->localScale_);

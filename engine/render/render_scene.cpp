@@ -80,8 +80,8 @@ std::vector<Camera*> RenderScene::DrawingCameras() const {
 void RenderScene::AfterLateUpdate() {
     const float dt = world_.time.deltaTime;
     // An emitter may disable itself or others while simulating: walk a copy.
-    std::vector<ParticleEmitter*> live = emitters_;
-    for (ParticleEmitter* e : live)
+    walkEmitters_.assign(emitters_.begin(), emitters_.end());
+    for (ParticleEmitter* e : walkEmitters_)
         if (e->slot_ >= 0) e->Simulate(dt);
 }
 

@@ -66,6 +66,7 @@ private:
     std::vector<Decal*> decals_;
     std::vector<Light*> lights_;
     std::vector<ParticleEmitter*> emitters_;
+    std::vector<ParticleEmitter*> walkEmitters_;  // the copy a frame walks, kept to allocate nothing
     std::vector<LineRenderer*> lines_;
 };
 

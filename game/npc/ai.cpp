@@ -25,6 +25,12 @@
 namespace quill {
 
 namespace {
+
+// The controller parameters set here, named once.
+namespace param {
+const AnimatorParameterId AnimState{"AnimState"};
+}  // namespace param
+
 // Layers 0, 10, 11, 13 and 20: the world, sight blockers, the player, characters, the lean collider.
 constexpr uint32_t kSearchMask = (1u << 0) | (1u << 10) | (1u << 11) | (1u << 13) | (1u << 20);
 static_assert(kSearchMask == 1059841u);
@@ -113,7 +119,7 @@ void QuillomarAI::OnEnable() {
     colliders.clear();
     for (Collider* c : gameObject().GetComponentsInChildren<Collider>(true)) colliders.emplace_back(c);
     attackRangeAmt = attackRange;
-    if (Animator* anim = AnimatorComponent.get()) anim->SetInteger("AnimState", 0);
+    if (Animator* anim = AnimatorComponent.get()) anim->SetInteger(param::AnimState, 0);
 
     if (!spawned) StartSpawn();
 }
@@ -341,7 +347,7 @@ void QuillomarAI::Stop() {
     if (NavMeshAgent* nav = agent.get()) nav->setStopped(true);
     SetSpeed(0);
     if (attackFinished && attackTime < Time::time())
-        if (Animator* anim = AnimatorComponent.get()) anim->SetInteger("AnimState", 0);
+        if (Animator* anim = AnimatorComponent.get()) anim->SetInteger(param::AnimState, 0);
 }
 
 Transform* QuillomarAI::PickNextWaypoint(Transform* /*currentWaypoint*/, int curWaypointNumber) {
@@ -375,13 +381,13 @@ void QuillomarAI::SetSpeed(float speed) {
     const bool path = agent && agent->hasPath();
     Animator* anim = AnimatorComponent.get();
     if (speed > walkSpeed && path) {
-        if (anim) anim->SetInteger("AnimState", 2);
+        if (anim) anim->SetInteger(param::AnimState, 2);
         stepInterval = runStepTime;
     } else if (speed > 0 && path) {
-        if (anim) anim->SetInteger("AnimState", 1);
+        if (anim) anim->SetInteger(param::AnimState, 1);
         stepInterval = walkStepTime;
     } else {
-        if (anim && attackFinished && attackTime < Time::time()) anim->SetInteger("AnimState", 0);
+        if (anim && attackFinished && attackTime < Time::time()) anim->SetInteger(param::AnimState, 0);
         stepInterval = -1;
     }
 }

@@ -16,6 +16,13 @@
 namespace quill {
 
 namespace {
+
+// The controller parameters set here, named once.
+namespace param {
+const AnimatorParameterId AnimState{"AnimState"};
+const AnimatorParameterId Attack{"Attack"};
+}  // namespace param
+
 // Seconds a search goes on after the last sighting or hearing.
 constexpr float kSearchTime = 6;
 // A calm character does not see what comes from behind this far (dot with its forward).
@@ -308,8 +315,8 @@ Routine QuillomarAI::Shoot() {
     SetSpeed(0);
     if (NavMeshAgent* nav = agent.get()) nav->setStopped(true);
     if (Animator* anim = AnimatorComponent.get()) {
-        anim->SetInteger("AnimState", 3);
-        anim->SetTrigger("Attack");
+        anim->SetInteger(param::AnimState, 3);
+        anim->SetTrigger(param::Attack);
     }
     co_await WaitForSeconds{delayShootTime};
     if (QuillomarNPCAttack* attack = NPCAttackComponent.get()) attack->Fire();
@@ -317,7 +324,7 @@ Routine QuillomarAI::Shoot() {
     attackTime = Time::time() + 2;
     co_await WaitForSeconds{delayShootTime + Random::Range(shotDuration, shotDuration + 0.75f)};
     attackFinished = true;
-    if (Animator* anim = AnimatorComponent.get()) anim->SetInteger("AnimState", 0);
+    if (Animator* anim = AnimatorComponent.get()) anim->SetInteger(param::AnimState, 0);
 }
 
 }  // namespace quill

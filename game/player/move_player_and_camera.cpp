@@ -50,6 +50,10 @@ void QuillomarMovePlayerAndCamera::Describe(Fields<QuillomarMovePlayerAndCamera>
 void QuillomarMovePlayerAndCamera::Start() {
     SetActive(CinemaCameraObj, false);
     FindRig();
+    input_ = &Input::Of(world());
+    insertKey_ = input_->ButtonOf("Insert");
+    deleteKey_ = input_->ButtonOf("Delete");
+    endKey_ = input_->ButtonOf("End");
 }
 
 bool QuillomarMovePlayerAndCamera::FindRig() {
@@ -82,9 +86,9 @@ void QuillomarMovePlayerAndCamera::Update() {
         PlayerCharacterComponent = CameraControlComponent->PlayerCharacterComponent;
         PlayerCharacterObj = CameraControlComponent->PlayerCharacterObj;
     }
-    if (movePos && Input::GetButtonDown("Insert")) MoveToTarget();
-    if (CinemaCameraObj && Input::GetButtonDown("Delete")) ReleaseMainCamera();
-    if (movePos && CinemaCameraObj && Input::GetButtonDown("End")) ReleaseMainCameraAndMovePlayer();
+    if (movePos && input_->buttonDown(insertKey_)) MoveToTarget();
+    if (CinemaCameraObj && input_->buttonDown(deleteKey_)) ReleaseMainCamera();
+    if (movePos && CinemaCameraObj && input_->buttonDown(endKey_)) ReleaseMainCameraAndMovePlayer();
 }
 
 void QuillomarMovePlayerAndCamera::MoveToTarget() {

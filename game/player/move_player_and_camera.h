@@ -6,6 +6,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/handle.h"
+#include "engine/input/input.h"
 #include "engine/math/math.h"
 
 namespace quill {
@@ -65,6 +66,9 @@ private:
     // The player's objects and the first-person body come and go together; the full body's renderers flip.
     void ShowPlayer(bool shown);
     void ToggleBodyRenderers();
+
+    Input* input_ = nullptr;
+    InputButton insertKey_, deleteKey_, endKey_;
 };
 
 }  // namespace quill

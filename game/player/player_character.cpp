@@ -26,6 +26,28 @@
 namespace quill {
 
 namespace {
+
+// The controller parameters set here, named once.
+namespace param {
+const AnimatorParameterId WeaponType{"WeaponType"};
+const AnimatorParameterId StrafeAmt{"StrafeAmt"};
+const AnimatorParameterId MoveX{"MoveX"};
+const AnimatorParameterId MoveY{"MoveY"};
+const AnimatorParameterId MoveDir{"MoveDir"};
+const AnimatorParameterId ProneTransition{"ProneTransition"};
+const AnimatorParameterId SwimBlend{"SwimBlend"};
+const AnimatorParameterId MoveState{"MoveState"};
+const AnimatorParameterId ForwardSpeed{"ForwardSpeed"};
+const AnimatorParameterId ShotgunAnim{"ShotgunAnim"};
+const AnimatorParameterId OffhandMeleeBash{"OffhandMeleeBash"};
+const AnimatorParameterId Climbing{"Climbing"};
+const AnimatorParameterId Reload{"Reload"};
+const AnimatorParameterId Idle{"Idle"};
+const AnimatorParameterId ArmsState{"ArmsState"};
+const AnimatorParameterId Pull{"Pull"};
+const AnimatorParameterId Fire{"Fire"};
+}  // namespace param
+
 constexpr const char* kAvatarError =
     "<color=red>Player model avatar error:</color> Please check your player character setup and animator avatar "
     "reference.";
@@ -261,24 +283,24 @@ void QuillomarPlayerCharacter::SelectCurrentWeapon() {
             }
         }
     }
-    if (anim) anim->SetInteger("WeaponType", weapon->tpWeaponAnimType);
-    if (fpBodyAnim) fpBodyAnim->SetInteger("WeaponType", weapon->tpWeaponAnimType);
+    if (anim) anim->SetInteger(param::WeaponType, weapon->tpWeaponAnimType);
+    if (fpBodyAnim) fpBodyAnim->SetInteger(param::WeaponType, weapon->tpWeaponAnimType);
     lastWeapon = current;
 }
 
 // --- per frame -----------------------------------------------------------------------------
 
-void QuillomarPlayerCharacter::SetBoth(const char* name, int value) {
-    anim->SetInteger(name, value);
-    fpBodyAnim->SetInteger(name, value);
+void QuillomarPlayerCharacter::SetBoth(AnimatorParameterId id, int value) {
+    anim->SetInteger(id, value);
+    fpBodyAnim->SetInteger(id, value);
 }
-void QuillomarPlayerCharacter::SetBoth(const char* name, float value) {
-    anim->SetFloat(name, value);
-    fpBodyAnim->SetFloat(name, value);
+void QuillomarPlayerCharacter::SetBoth(AnimatorParameterId id, float value) {
+    anim->SetFloat(id, value);
+    fpBodyAnim->SetFloat(id, value);
 }
-void QuillomarPlayerCharacter::SetBothDamped(const char* name, float value, float dampTime, float dt) {
-    anim->SetFloat(name, value, dampTime, dt);
-    fpBodyAnim->SetFloat(name, value, dampTime, dt);
+void QuillomarPlayerCharacter::SetBothDamped(AnimatorParameterId id, float value, float dampTime, float dt) {
+    anim->SetFloat(id, value, dampTime, dt);
+    fpBodyAnim->SetFloat(id, value, dampTime, dt);
 }
 
 void QuillomarPlayerCharacter::PlaceFirstPerson(bool unarmed, float dt) {
@@ -415,9 +437,9 @@ void QuillomarPlayerCharacter::Update() {
     const bool turningInPlace = std::fabs(facingAngleDelta) > (tpModeState ? 16.0f : 0.4f) &&
                                 std::fabs(moveInputs.x) <= d && std::fabs(moveInputs.y) <= d;
     const float strafe = turningInPlace ? 1.0f : std::fabs(moveInputs.y) > 0.5f ? 0.0f : std::fabs(moveInputs.x);
-    SetBothDamped("StrafeAmt", strafe, turningInPlace ? 0.6f : 0.4f, dt);
-    SetBothDamped("MoveX", walker.inputX, 0.3f, dt);
-    SetBothDamped("MoveY", walker.inputY, 0.4f, dt);
+    SetBothDamped(param::StrafeAmt, strafe, turningInPlace ? 0.6f : 0.4f, dt);
+    SetBothDamped(param::MoveX, walker.inputX, 0.3f, dt);
+    SetBothDamped(param::MoveY, walker.inputY, 0.4f, dt);
     if (walker.moving) moveTime = now;
     else idleTime = now;
 
@@ -470,7 +492,7 @@ void QuillomarPlayerCharacter::Update() {
     } else {
         moveDir = 0;
     }
-    SetBoth("MoveDir", moveDir);
+    SetBoth(param::MoveDir, moveDir);
 
     // 9. "ProneTransition".
     if (walker.prone && !lastProne_) proneStanceTime = now;
@@ -489,7 +511,7 @@ void QuillomarPlayerCharacter::Update() {
         proneLeftState_ = false;
     }
     if (weapon) weapon->disableFiring = proneTransition != 0;
-    SetBoth("ProneTransition", proneTransition);
+    SetBoth(param::ProneTransition, proneTransition);
     proneState = walker.prone;
 
     // 10. "MoveState".
@@ -524,16 +546,16 @@ void QuillomarPlayerCharacter::Update() {
     // 11.
     swimBlend = LerpK(swimBlend, moveDir != 0 ? 1.0f : 0.0f, 2, dt);
     swimBlendAmt = swimBlend;
-    SetBoth("SwimBlend", swimBlend);
-    SetBoth("MoveState", moveState);
+    SetBoth(param::SwimBlend, swimBlend);
+    SetBoth(param::MoveState, moveState);
     float forwardSpeed = aiming ? forwardSpeedAmt * 0.85f : forwardSpeedAmt;
     if ((unarmed || walker.sprintActive) && moveInputs.y <= -0.5f) forwardSpeed = -std::fabs(forwardSpeed);
-    SetBoth("ForwardSpeed", forwardSpeed);
-    anim->SetBool("ShotgunAnim", weapon && weapon->tpUseShotgunAnims);
-    anim->SetBool("OffhandMeleeBash", weapon && weapon->tpOffhandMeleeIsBash);
+    SetBoth(param::ForwardSpeed, forwardSpeed);
+    anim->SetBool(param::ShotgunAnim, weapon && weapon->tpUseShotgunAnims);
+    anim->SetBool(param::OffhandMeleeBash, weapon && weapon->tpOffhandMeleeIsBash);
     // Not a parameter of the body's own list: the climb pose while the walker climbs.
-    if (anim->HasParameter("Climbing")) anim->SetBool("Climbing", walker.climbing);
-    if (fpBodyAnim->HasParameter("Climbing")) fpBodyAnim->SetBool("Climbing", walker.climbing);
+    if (anim->HasParameter(param::Climbing)) anim->SetBool(param::Climbing, walker.climbing);
+    if (fpBodyAnim->HasParameter(param::Climbing)) fpBodyAnim->SetBool(param::Climbing, walker.climbing);
 
     // 12. Body yaw offset.
     const bool firing = now < fireTime + fireUpTime * fireDelay;
@@ -609,10 +631,10 @@ void QuillomarPlayerCharacter::Update() {
                            walker.FPSPlayerComponent->IronsightsComponent->reloading;
     Animator* pistolAnim = weapon ? weapon->tpPistolAnim.get() : nullptr;
     if (reloading && !reloadingLast_) {
-        if (pistolAnim) pistolAnim->SetTrigger("Reload");
+        if (pistolAnim) pistolAnim->SetTrigger(param::Reload);
         reloadStartTime = now;
     } else if (!reloading && reloadingLast_ && pistolAnim) {
-        pistolAnim->SetTrigger("Idle");
+        pistolAnim->SetTrigger(param::Idle);
     }
     reloadingLast_ = reloading;
     reloadStartTimeState = reloading;
@@ -683,7 +705,7 @@ void QuillomarPlayerCharacter::Arms(bool unarmed, bool aiming, bool firingRecent
             chestAnglesAmt = Lerp(chestAnglesAmt, vec3::zero, Clamp01(dt * 32));
         }
         fireTime = -16;
-        anim->SetInteger("ArmsState", kArmsReloading);
+        anim->SetInteger(param::ArmsState, kArmsReloading);
         rotateHead = true;
     } else if (aimPose) {
         float spineK = mLookAng, chestK = mLookAng2;
@@ -715,13 +737,13 @@ void QuillomarPlayerCharacter::Arms(bool unarmed, bool aiming, bool firingRecent
         int arms = kArmsAiming;
         if (now < fireTime + fireShotTime) arms = kArmsFired;
         else if (weapon && weapon->zoomIsBlock && aiming) arms = kArmsBlocking;
-        anim->SetInteger("ArmsState", arms);
+        anim->SetInteger(param::ArmsState, arms);
         rotateHead = false;
     } else {
         spineAnglesAmt = Lerp(spineAnglesAmt, vec3::zero, Clamp01(dt * 24));
         chestAnglesAmt = Lerp(chestAnglesAmt, vec3::zero, Clamp01(dt * 24));
         if (now < lastSwitch + switchDuration) {
-            anim->SetInteger("ArmsState", kArmsSwitching);
+            anim->SetInteger(param::ArmsState, kArmsSwitching);
             torsoLayerWeight = MoveTowards(torsoLayerWeight, 1.0f, dt * 3);
             torsoLayerWeight2 = MoveTowards(torsoLayerWeight2, 0.0f, dt * 4);
         } else {
@@ -734,12 +756,12 @@ void QuillomarPlayerCharacter::Arms(bool unarmed, bool aiming, bool firingRecent
             else if (unarmed) target = walker.prone && !walker.moving ? 1.0f : 0.0f;
             else target = 1;
             torsoLayerWeight = MoveTowards(torsoLayerWeight, target, dt * 3);
-            anim->SetInteger("ArmsState", kArmsRelaxed);
+            anim->SetInteger(param::ArmsState, kArmsRelaxed);
             SelectCurrentWeapon();
         }
         if (throwing) {
             if (!offhandPulled_) {
-                anim->SetTrigger("Pull");
+                anim->SetTrigger(param::Pull);
                 HideAllRows();
                 offhandPulled_ = true;
             }
@@ -748,7 +770,7 @@ void QuillomarPlayerCharacter::Arms(bool unarmed, bool aiming, bool firingRecent
             offhandPulled_ = false;
             torsoLayerWeight2 = MoveTowards(torsoLayerWeight2, 0.0f, dt * 4);
         }
-        anim->ResetTrigger("Fire");
+        anim->ResetTrigger(param::Fire);
         weapDownTime = now;
         meleeMove = false;
         angOffset = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/anim/controller.h"
+#include "engine/anim/parameter_id.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/fields.h"
 #include "engine/core/component.h"
@@ -184,9 +185,9 @@ private:
     void PlaceFirstPerson(bool unarmed, float dt);
     void PlaceThirdPerson();
     void ApplyVisibility();
-    void SetBoth(const char* name, int value);
-    void SetBoth(const char* name, float value);
-    void SetBothDamped(const char* name, float value, float dampTime, float dt);
+    void SetBoth(AnimatorParameterId id, int value);
+    void SetBoth(AnimatorParameterId id, float value);
+    void SetBothDamped(AnimatorParameterId id, float value, float dampTime, float dt);
     void HideAllRows();
     void Arms(bool unarmed, bool aiming, bool firingRecently, float dt);
 

@@ -78,14 +78,16 @@ Routine QuillomarInfoTextHelp::ClearEverySecond() {
 void QuillomarButtonKey::Describe(Fields<QuillomarButtonKey>& f) { f("button", &QuillomarButtonKey::button); }
 
 void QuillomarButtonKey::Start() {
-    if (Input::Of(world()).IsButton(button)) return;
+    Input& input = Input::Of(world());
+    key_ = input.ButtonOf(button);
+    if (input.IsButton(button)) return;
     Log::Error("QuillomarButtonKey on '" + gameObject().path() + "': \"" + button +
                "\" is not an input button; the key is off.");
     setEnabled(false);
 }
 
 void QuillomarButtonKey::Update() {
-    if (!Input::Of(world()).buttonDown(button)) return;
+    if (!Input::Of(world()).buttonDown(key_)) return;
     if (UIButton* target = GetComponent<UIButton>()) target->Click();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/assets/fields.h"
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
+#include "engine/input/input.h"
 
 namespace quill {
 
@@ -37,6 +38,9 @@ public:
 
     void Start() override;
     void Update() override;
+
+private:
+    InputButton key_;  // button, looked up at start
 };
 
 }  // namespace quill

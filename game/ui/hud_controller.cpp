@@ -44,6 +44,7 @@ void QuillomarHudCameraScript::Start() {
     Screen::SetKeepAwake(true);
     ApplySavedSettings(world());  // the mute switch and the player's settings
     DeadNumber = 0;
+    pauseKey_ = Input::Of(world()).ButtonOf("Pause");
 }
 
 void QuillomarHudCameraScript::Update() {
@@ -53,7 +54,7 @@ void QuillomarHudCameraScript::Update() {
     if (hub && hub->hitPoints <= 1 && !IsRoutineRunning("Fail")) StartRoutine("Fail", Fail());
 
     const GameObject* button = pauseButton.get();
-    if (button && button->activeInHierarchy() && Input::Of(world()).buttonDown("Pause")) {
+    if (button && button->activeInHierarchy() && Input::Of(world()).buttonDown(pauseKey_)) {
         if (paused_) resumeFunction();
         else pauseFunction();
     }

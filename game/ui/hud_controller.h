@@ -10,6 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/routine.h"
+#include "engine/input/input.h"
 
 namespace quill {
 
@@ -54,6 +55,7 @@ private:
     float scaleBeforePause_ = 1;
     bool cursorBeforePause_ = false;
     std::vector<Ref<AudioSource>> heldSources_;
+    InputButton pauseKey_;
 };
 
 // The game-over scene: escaped or failed, and the way back to the main menu.

@@ -43,19 +43,24 @@ ScreenRect RectOf(const UISelectable& s) {
     return r;
 }
 
+}  // namespace
+
 // -1, 0 or 1 from the pad's D-pad and stick and the arrow keys, on one axis.
-int Direction(Input& in, const char* dpad, const char* stick, const char* negative, const char* positive) {
-    const float v = in.axisRaw(dpad) + in.axisRaw(stick);
-    if (v > 0.5f || in.button(positive)) return 1;
-    if (v < -0.5f || in.button(negative)) return -1;
+int FocusStepper::Direction(const Input& in, const Controls& c) const {
+    const float v = in.axisRaw(c.dpad) + in.axisRaw(c.stick);
+    if (v > 0.5f || in.button(c.positive)) return 1;
+    if (v < -0.5f || in.button(c.negative)) return -1;
     return 0;
 }
 
-}  // namespace
-
 FocusStepper::Step FocusStepper::Next(Input& in, float repeatDelay, float repeatRate) {
-    const int x = Direction(in, "Gamepad Dpad X", "Joystick Move X", "Left", "Right");
-    const int y = -Direction(in, "Gamepad Dpad Y", "Joystick Move Y", "Back", "Forward");  // screen y grows down
+    if (resolvedFor_ != &in) {
+        resolvedFor_ = &in;
+        x_ = {in.AxisOf("Gamepad Dpad X"), in.AxisOf("Joystick Move X"), in.ButtonOf("Left"), in.ButtonOf("Right")};
+        y_ = {in.AxisOf("Gamepad Dpad Y"), in.AxisOf("Joystick Move Y"), in.ButtonOf("Back"), in.ButtonOf("Forward")};
+    }
+    const int x = Direction(in, x_);
+    const int y = -Direction(in, y_);  // screen y grows down
     const float now = Time::unscaledTime();
     const bool fresh = x != heldX_ || y != heldY_;
     heldX_ = x;

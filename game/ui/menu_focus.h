@@ -9,12 +9,12 @@
 #include "engine/assets/fields.h"
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
+#include "engine/input/input.h"
 #include "engine/math/math.h"
 #include "engine/ui/ui_controls.h"
 
 namespace quill {
 
-class Input;
 class UIRect;
 
 // The steps a held D-pad, left stick or arrow key asks of a focus: one on the press, then
@@ -28,8 +28,17 @@ public:
     Step Next(Input& in, float repeatDelay, float repeatRate);
 
 private:
+    // One axis: the D-pad's and the stick's axes and the keys either way.
+    struct Controls {
+        InputAxis dpad, stick;
+        InputButton negative, positive;
+    };
+    int Direction(const Input& in, const Controls& c) const;
+
     int heldX_ = 0, heldY_ = 0;
     float nextRepeat_ = 0;
+    const Input* resolvedFor_ = nullptr;  // the controls' names are looked up once per input system
+    Controls x_, y_;
 };
 
 // The index of the point nearest from `from` in a screen direction (x right, y down),

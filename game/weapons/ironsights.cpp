@@ -24,6 +24,17 @@
 
 namespace quill {
 
+namespace {
+
+// The controller parameters set here, named once.
+namespace param {
+const AnimatorParameterId Walking{"Walking"};
+const AnimatorParameterId Sprinting{"Sprinting"};
+const AnimatorParameterId Idle{"Idle"};
+}  // namespace param
+
+}  // namespace
+
 void QuillomarIronsights::Describe(Fields<QuillomarIronsights>& f) {
     using S = QuillomarIronsights;
     f("SmoothMouseLook", &S::SmoothMouseLook)("CamAndWeapAnimsComponent", &S::CamAndWeapAnimsComponent)
@@ -143,9 +154,9 @@ void QuillomarIronsights::ApplySettings() {
 void QuillomarIronsights::SetBob(bool walking, bool sprinting) {
     Animator* anim = CamAndWeapAnimator.get();
     if (!anim) return;
-    anim->SetBool("Walking", walking);
-    anim->SetBool("Sprinting", sprinting);
-    anim->SetBool("Idle", !walking && !sprinting);
+    anim->SetBool(param::Walking, walking);
+    anim->SetBool(param::Sprinting, sprinting);
+    anim->SetBool(param::Idle, !walking && !sprinting);
 }
 
 void QuillomarIronsights::PlayWalkingAnim() { SetBob(true, false); }

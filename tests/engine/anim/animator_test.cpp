@@ -370,6 +370,56 @@ TEST(AnimatorParameters, MissingNamesAndWrongTypesAreWarnedAboutAndIgnored) {
     EXPECT_EQ(r.State(), "Idle");
 }
 
+TEST(AnimatorParameters, IdsFollowTheControllerTheyAreUsedWith) {
+    // "Speed" sits at another index in each controller, and "e" has none.
+    static const AnimatorParameterId kSpeed("Speed"), kJump("Jump");
+    Rig r;
+    r.w.content.Controller("c", R"({"parameters": [{"name": "Speed", "type": "Float"}, {"name": "Jump", "type": "Trigger"}],
+        "layers": [{"name": "Base", "states": [{"name": "Idle"}]}]})");
+    r.w.content.Controller("d", R"({"parameters": [{"name": "Jump", "type": "Trigger"}, {"name": "Extra", "type": "Int", "default": 7},
+        {"name": "Speed", "type": "Float"}], "layers": [{"name": "Base", "states": [{"name": "Idle"}]}]})");
+    r.w.content.Controller("e", R"({"parameters": [{"name": "Jump", "type": "Trigger"}],
+        "layers": [{"name": "Base", "states": [{"name": "Idle"}]}]})");
+    ASSERT_EQ(r.Load(R"([{"name": "A", "components": [{"type": "AnimProbe"}, {"type": "Animator", "controller": "c"}]},
+                         {"name": "B", "components": [{"type": "Animator", "controller": "d"}]}])"),
+              "");
+    Animator* b = r.w.t.Get<Animator>("B");
+    auto controller = [&](const char* name) {
+        std::string error;
+        Asset<AnimatorController> a;
+        a.name = name;
+        a.ptr = AssetLibrary::Load<AnimatorController>(name, r.w.content.dir, error);
+        EXPECT_TRUE(a.ptr) << error;
+        return a;
+    };
+
+    r.anim->SetFloat(kSpeed, 2);
+    b->SetFloat(kSpeed, 5);
+    EXPECT_EQ(r.anim->GetFloat("Speed"), 2);
+    EXPECT_EQ(b->GetFloat("Speed"), 5) << "one id serves animators of different controllers";
+    EXPECT_EQ(b->GetInteger("Extra"), 7);
+
+    r.anim->SetController(controller("d"));
+    r.anim->SetFloat(kSpeed, 3);
+    r.anim->SetTrigger(kJump);
+    EXPECT_EQ(r.anim->GetFloat("Speed"), 3) << "resolved again for the new controller";
+    EXPECT_TRUE(r.anim->IsTriggerSet("Jump"));
+    EXPECT_EQ(r.anim->GetInteger("Extra"), 7) << "nothing else written";
+
+    Log::ClearCaptured();
+    r.anim->SetController(controller("e"));
+    EXPECT_FALSE(r.anim->HasParameter(kSpeed));
+    r.anim->SetFloat(kSpeed, 1, 0.3f, 1 / 60.0f);
+    EXPECT_TRUE(Log::Contains("parameter 'Speed' does not exist in controller 'e'"));
+    EXPECT_EQ(r.anim->GetFloat(kSpeed), 0);
+    r.anim->SetInteger(kJump, 1);
+    EXPECT_TRUE(Log::Contains("SetInteger on parameter 'Jump', which is a Trigger, not a Int"));
+    r.anim->SetTrigger(kJump);
+    EXPECT_TRUE(r.anim->IsTriggerSet(kJump));
+    r.w.t.Step();
+    EXPECT_EQ(b->GetFloat(kSpeed), 5);
+}
+
 TEST(AnimatorLifecycle, DeactivatingTheObjectStartsItAfreshUnlessKept) {
     for (bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "kept" : "reset");
@@ -489,6 +539,62 @@ TEST(AnimatorBones, ListedBoneWinsOverTheConventionalName) {
                          "children": [{"name": "Head"}, {"name": "Skull"}]}])"),
               "");
     EXPECT_EQ(r.anim->GetBoneTransform(HumanBone::Head), &r.w.t.Find("A/Skull")->transform());
+}
+
+enum class Mood { Calm, Tense, Panic };
+
+// Fields of the other kinds a clip may drive.
+class AnimKinds : public Component {
+public:
+    uint8_t small = 0;
+    Vector2 uv{0, 0};
+    Quaternion turn{1, 0, 0, 0};
+    Color tint{1, 1, 1, 1};
+    Mood mood = Mood::Calm;
+    static void Describe(Fields<AnimKinds>& f) {
+        f("small", &AnimKinds::small)("uv", &AnimKinds::uv)("turn", &AnimKinds::turn)("tint", &AnimKinds::tint)(
+            "mood", &AnimKinds::mood);
+    }
+};
+QUILL_TEST_COMPONENT(AnimKinds);
+
+TEST(AnimatorBindings, FieldsOfEveryKindTakeTheKeysAsTheLoaderWould) {
+    Rig r;
+    r.w.content.Clip("set", R"({"length": 1, "loop": true, "tracks": [
+        {"property": "AnimKinds.small", "keys": [[0, 2.5]]},
+        {"property": "AnimKinds.uv", "keys": [[0, 1, -2]]},
+        {"property": "AnimKinds.turn", "keys": [[0, 0, 90, 0]]},
+        {"property": "AnimKinds.tint", "keys": [[0, 0.5, 0.25, 1, 0.75]]},
+        {"property": "AnimKinds.mood", "keys": [[0, 1.6]]}]})");
+    r.w.content.Clip("over", R"({"length": 1, "loop": true, "tracks": [
+        {"property": "AnimKinds.small", "keys": [[0, 300]]},
+        {"property": "AnimKinds.mood", "keys": [[0, 3.5]]}]})");
+    r.w.content.Clip("back", R"({"length": 1, "loop": true, "tracks": [
+        {"property": "AnimKinds.small", "keys": [[0, 5]]},
+        {"property": "AnimKinds.mood", "keys": [[0, 1]]}]})");
+    r.w.content.Controller("c", R"({"layers": [{"name": "Base", "states": [{"name": "Set", "clip": "set"},
+        {"name": "Over", "clip": "over"}, {"name": "Back", "clip": "back"}]}]})");
+    ASSERT_EQ(r.Load(R"([{"name": "A", "components": [{"type": "AnimKinds"}, {"type": "Animator", "controller": "c"}]}])"), "");
+    AnimKinds* k = r.w.t.Get<AnimKinds>("A");
+    r.w.t.Step();
+    EXPECT_EQ(k->small, 2) << "halves round to even";
+    EXPECT_EQ(k->uv, Vector2(1, -2));
+    EXPECT_EQ(k->turn, Euler(0, 90, 0));
+    EXPECT_EQ(k->tint, Color(0.5f, 0.25f, 1, 0.75f));
+    EXPECT_EQ(k->mood, Mood::Panic) << "whole numbers round to the nearest";
+
+    // Values the member cannot hold are the loader's errors, once, and the field is left alone.
+    Log::ClearCaptured();
+    r.anim->Play("Over");
+    r.w.t.Step(2);
+    EXPECT_TRUE(Log::Contains("animating AnimKinds.small on 'A' failed"));
+    EXPECT_TRUE(Log::Contains("the number 300 is out of range (0..255)"));
+    EXPECT_EQ(k->small, 2);
+    EXPECT_EQ(k->mood, Mood(4)) << "an enumeration without names takes any whole number";
+    r.anim->Play("Back");
+    r.w.t.Step();
+    EXPECT_EQ(k->small, 2) << "a field that failed is no longer written";
+    EXPECT_EQ(k->mood, Mood::Tense);
 }
 
 TEST(AnimatorBindings, MissingTargetsAreReportedOnceAndSkipped) {
