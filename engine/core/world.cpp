@@ -646,11 +646,12 @@ void World::SweepRoutines() {
 // --- invocations -----------------------------------------------------------------------
 
 void World::Invoke(Component& owner, const std::string& op, float delay, float rate) {
-    if (!owner.type().Operation(op)) {
+    const OperationInfo* call = owner.type().Operation(op);
+    if (!call) {
         Log::Error("Invoke: " + owner.type().name + " has no operation '" + op + "'");
         return;
     }
-    invocations_.push_back({&owner, owner.handleSlot(), owner.handleGeneration(), op,
+    invocations_.push_back({&owner, owner.handleSlot(), owner.handleGeneration(), op, call,
                             time.time + std::max(0.0f, delay), rate});
 }
 
@@ -669,12 +670,13 @@ void World::RunInvokes() {
     const size_t n = invocations_.size();
     for (size_t k = 0; k < n; ++k) {
         if (invocations_[k].cancelled || time.time < invocations_[k].due - kClockSlack) continue;
-        Invocation inv = invocations_[k];
+        Invocation& inv = invocations_[k];
         Component* owner = static_cast<Component*>(HandleTable::Resolve(inv.slot, inv.generation));
-        if (!owner) { invocations_[k].cancelled = true; continue; }
-        if (inv.rate < 0) invocations_[k].cancelled = true;
-        else invocations_[k].due += std::max(inv.rate, 1e-4f);
-        owner->CallOperation(inv.op);  // may push more invocations: no references held
+        if (!owner) { inv.cancelled = true; continue; }
+        if (inv.rate < 0) inv.cancelled = true;
+        else inv.due += std::max(inv.rate, 1e-4f);
+        const OperationInfo* call = inv.call;
+        call->call(owner, nullptr);  // may push more invocations: inv is not used after this
     }
 }
 

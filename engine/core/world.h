@@ -155,6 +155,7 @@ private:
         Component* owner;
         uint32_t slot, generation;
         std::string op;
+        const OperationInfo* call;  // op of the owner's type, found when it was asked for
         double due;
         float rate;  // < 0: once
         bool cancelled = false;

@@ -174,6 +174,9 @@ public:
     bool TargetIsPlayerOrLean() const;
     // The target is a character whose brain still runs.
     bool TargetIsLiveNpc() const;
+    // The player may be chosen, heard and seen: in the scene (not hidden away, as in a
+    // chest) and alive.
+    bool PlayerTargetable() const;
 
 private:
     void FindPlayer();

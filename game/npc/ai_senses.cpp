@@ -9,6 +9,7 @@
 #include "game/npc/ai.h"
 #include "game/npc/npc_attack.h"
 #include "game/player/rigid_body_walker.h"
+#include "game/player_state/fps_player.h"
 #include "game/weapons/player_weapons.h"
 #include "game/weapons/weapon_behavior.h"
 
@@ -56,6 +57,13 @@ bool QuillomarAI::TargetIsLiveNpc() const {
     return target && other && other->enabled();
 }
 
+bool QuillomarAI::PlayerTargetable() const {
+    const Transform* player = playerTransform.get();
+    if (!player || !player->gameObject().activeInHierarchy()) return false;
+    const QuillomarFPSPlayer* hub = PlayerWeaponsComponent ? PlayerWeaponsComponent->FPSPlayerComponent.get() : nullptr;
+    return !(hub && hub->dead());
+}
+
 bool QuillomarAI::ShouldAttack() const { return (target && targetVisible) || heardPlayer || heardTarget; }
 
 // --- sight and hearing ----------------------------------------------------------------------
@@ -64,7 +72,7 @@ void QuillomarAI::CanSeeTarget() {
     const float now = Time::time();
     if (now < spawnTime + 1) return;
     if ((TargetAIComponent && !TargetAIComponent->enabled()) ||
-        (target && !target->gameObject().activeInHierarchy())) {
+        (target && !target->gameObject().activeInHierarchy()) || (TargetIsPlayerOrLean() && !PlayerTargetable())) {
         target = nullptr;
         TargetAIComponent = nullptr;
         targetVisible = false;
@@ -75,9 +83,8 @@ void QuillomarAI::CanSeeTarget() {
     QuillomarFPSRigidBodyWalker* walker = FPSWalker.get();
     const CapsuleCollider* capsule = walker ? walker->capsule.get() : nullptr;
     Transform* player = playerTransform.get();
-    // A player hidden away (its object off) is neither heard nor seen.
-    const bool playerPresent = player && player->gameObject().activeInHierarchy();
-    if ((factionNum != 1 || playerAttacked) && capsule && playerPresent) {
+    // A player hidden away or dead is neither heard nor seen.
+    if ((factionNum != 1 || playerAttacked) && capsule && PlayerTargetable()) {
         const Vector3 eye = transform().position() + upVec * eyeHeight;
         const float d = Distance(eye, player->position() + upVec * (0.25f * capsule->height));
         Transform* lean = LeanTransform();
@@ -204,6 +211,9 @@ void QuillomarAI::SearchTarget(const Vector3& /*position*/) {
 Routine QuillomarAI::AttackTarget() {
     for (;;) {
         if (Time::timeSinceLevelLoad() < 1) co_await WaitForSeconds{1};
+        // A player who died or hid ends the fight (a hunter too: it runs on to where it
+        // last headed and stays there).
+        if (TargetIsPlayerOrLean() && !PlayerTargetable()) target = nullptr;
         if (!target || (TargetAIComponent && !TargetAIComponent->enabled() && !huntPlayer)) {
             TargetAIComponent = nullptr;
             timeout = 0;

@@ -76,10 +76,10 @@ void QuillomarNPCRegistry::FindClosestTarget(GameObject* /*NPC*/, QuillomarAI& N
     }
 
     // On a tie between the player and a character the character wins. A player hidden away
-    // (its object off, as in a chest) is not chosen.
+    // (its object off, as in a chest) or dead is not chosen.
     const bool playerChosen = NpcAIcomponent.huntPlayer ||
                               (myFaction != 1 && playerDist < playerDistMod && playerDist < nearestNpcDist);
-    if (playerChosen && player && player->gameObject().activeInHierarchy()) {
+    if (playerChosen && player && NpcAIcomponent.PlayerTargetable()) {
         NpcAIcomponent.target = player;
         const CapsuleCollider* capsule = walker ? walker->capsule.get() : nullptr;
         NpcAIcomponent.targetEyeHeight = 0.25f * (capsule ? capsule->height : 0.0f);

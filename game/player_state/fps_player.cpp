@@ -23,6 +23,7 @@
 #include "game/player/world_recenter.h"
 #include "game/player_state/interactable.h"
 #include "game/player_state/pain_fade.h"
+#include "game/player_state/story_summary.h"
 #include "game/ui/hud_texts.h"
 #include "game/ui/in_game_menu.h"
 #include "game/weapons/ironsights.h"
@@ -132,6 +133,9 @@ void QuillomarFPSPlayer::Describe(Fields<QuillomarFPSPlayer>& f) {
 
 
 // --- start-up ---------------------------------------------------------------------------
+
+// The scene goes: what its story came to stays for the run's summary.
+void QuillomarFPSPlayer::OnDestroy() { RememberStory(world(), *this); }
 
 void QuillomarFPSPlayer::Start() {
     RestoreStory();

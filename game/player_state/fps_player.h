@@ -242,6 +242,7 @@ public:
 
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
     // Places the crosshair and the hit marker where the weapon aims.
     void LateUpdate() override;
 
@@ -260,6 +261,8 @@ public:
     void UpdateThirst(float thirstAmt);
     // Answers the "Die" message.
     void Die();
+    // Below 1 health the player is dead: not healed, not hunted.
+    bool dead() const { return hitPoints < 1; }
     // Freezes the player for a level restart.
     void RestartMap();
     void GameOver();

@@ -15,6 +15,7 @@
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/saved_progress.h"
+#include "game/weapons/ironsights.h"
 
 namespace quill {
 namespace {
@@ -101,6 +102,7 @@ void ApplySavedSettings(World& world) {
     const sprintType sprint = SavedSetting(GameSetting::SprintToggle) == 1 ? sprintType::toggle : sprintType::hold;
     for (QuillomarFPSRigidBodyWalker* walker : world.FindObjectsOfType<QuillomarFPSRigidBodyWalker>(true))
         walker->sprintMode = sprint;
+    for (QuillomarIronsights* sights : world.FindObjectsOfType<QuillomarIronsights>(true)) sights->ApplySettings();
 }
 
 // --- the panel's rows ---

@@ -50,8 +50,8 @@ float SavedMasterVolume();
 bool SubtitlesOn();
 
 // Hands the saved settings to the running world: the listener volume (with the mute switch),
-// the frame-rate cap, and the player's look speed, inversion and control modes. The field of
-// view and head bob are read by the aiming when the player starts.
+// the frame-rate cap, and the player's look speed, inversion, control modes, field of view
+// and head bob.
 void ApplySavedSettings(World& world);
 
 // One line of the settings panel: shows its setting in its slider or toggle when it opens

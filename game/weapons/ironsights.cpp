@@ -105,12 +105,30 @@ void QuillomarIronsights::Start() {
     aSource = source;
     tempGunPos = vec3::zero;
     ApplySettings();
+    nextFov = newFov = defaultFov;
+    started_ = true;
     PlayIdleAnim();
 }
+
+namespace {
+// The camera rolls the head bob setting scales.
+constexpr float QuillomarIronsights::*kRolls[] = {
+    &QuillomarIronsights::sprintStrafeRoll, &QuillomarIronsights::walkStrafeRoll, &QuillomarIronsights::lookRoll,
+    &QuillomarIronsights::btLookRoll, &QuillomarIronsights::swimLookRoll};
+}  // namespace
 
 // The comfort settings: the field of view at the hip (the sprint widens from it) and how much
 // the view bobs, rolls and widens. Absent keys keep what the scene set.
 void QuillomarIronsights::ApplySettings() {
+    if (!authored_) {
+        Authored a{defaultFov, sprintFov, {}};
+        static_assert(std::size(kRolls) == std::tuple_size_v<decltype(a.rolls)>);
+        for (size_t i = 0; i < a.rolls.size(); ++i) a.rolls[i] = this->*kRolls[i];
+        authored_ = a;
+    }
+    const float oldDefault = defaultFov, oldSprint = sprintFov;
+    defaultFov = authored_->defaultFov;
+    sprintFov = authored_->sprintFov;
     if (keys::FieldOfView.Exists()) {
         const float fov = float(SettingInRange(keys::FieldOfView, 50, 90));
         sprintFov += fov - defaultFov;
@@ -118,8 +136,19 @@ void QuillomarIronsights::ApplySettings() {
     }
     headBobScale = float(SettingInRange(keys::HeadBob, 0, 100)) / 100.0f;
     sprintFov = defaultFov + (sprintFov - defaultFov) * headBobScale;
-    for (float* roll : {&sprintStrafeRoll, &walkStrafeRoll, &lookRoll, &btLookRoll, &swimLookRoll}) *roll *= headBobScale;
-    nextFov = newFov = defaultFov;
+    for (size_t i = 0; i < authored_->rolls.size(); ++i) this->*kRolls[i] = authored_->rolls[i] * headBobScale;
+    if (!started_) return;  // the start smooths the view to it
+
+    // A view headed for the old hip or sprint width takes the new one now (the game may be
+    // paused under the settings panel, where nothing smooths).
+    const QuillomarCameraControl* control = CameraControlComponent.get();
+    Camera* cam = control ? control->GetComponent<Camera>() : nullptr;
+    if (!cam || (nextFov != oldDefault && nextFov != oldSprint)) return;
+    nextFov = newFov = nextFov == oldDefault ? defaultFov : sprintFov;
+    dampFOV = 0;
+    cam->fieldOfView = Clamp(newFov, 1.0f, 179.0f);
+    if (GameObject* weapCam = WeapCameraObj.get())
+        if (Camera* c = weapCam->GetComponent<Camera>()) c->fieldOfView = cam->fieldOfView - weaponCamFovDiff;
 }
 
 void QuillomarIronsights::SetBob(bool walking, bool sprinting) {

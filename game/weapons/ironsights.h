@@ -4,6 +4,9 @@
 // plays the sights sounds and runs the camera rig's bob animator. Holds the shared `reloading`.
 #pragma once
 
+#include <array>
+#include <optional>
+
 #include "engine/assets/asset.h"
 #include "engine/assets/fields.h"
 #include "engine/core/component.h"
@@ -163,8 +166,12 @@ public:
     // The aim test: the weapon in hand is held in its aimed (or backstab) pose this frame.
     bool AimPoseAllowed() const;
 
-private:
+    // Takes the saved field of view and head bob over the scene's values (at start, and
+    // again whenever the settings change); a view at the hip or sprinting widens or narrows
+    // at once, an aimed one keeps the weapon's.
     void ApplySettings();
+
+private:
     void SetBob(bool walking, bool sprinting);
     void Smooth(float dt);
     void FieldOfView(float dt);
@@ -184,6 +191,13 @@ private:
     bool AtStandingHeight() const;
 
     Transform* lastGun_ = nullptr;
+    // The scene's field of view and rolls, which the settings scale.
+    struct Authored {
+        float defaultFov, sprintFov;
+        std::array<float, 5> rolls;
+    };
+    std::optional<Authored> authored_;
+    bool started_ = false;
 };
 
 }  // namespace quill

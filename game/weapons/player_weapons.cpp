@@ -202,10 +202,13 @@ Routine QuillomarPlayerWeapons::SelectWeapon(int index, bool isOffhandThrow, boo
         switching = Time::time() < switchTime + 0.87f;
         weapon->InitializeWeapon();
         currentWeapon = index;
-        // It starts below the view and is raised into place.
-        Vector3 p = object->transform().localPosition();
-        p.y = p.y * 2 - 0.3f;
-        object->transform().setLocalPosition(p);
+        // It starts below the view and the iron sights raise it into place. They leave the
+        // empty hands where they are, so lowering those would add up on every selection.
+        if (!weapon->unarmed) {
+            Vector3 p = object->transform().localPosition();
+            p.y = p.y * 2 - 0.3f;
+            object->transform().setLocalPosition(p);
+        }
         if (Animator* anim = object->GetComponent<Animator>()) {
             if (Time::timeSinceLevelLoad() > 2) {
                 if (sights) sights->switchMove = 0;

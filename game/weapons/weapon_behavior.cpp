@@ -124,6 +124,7 @@ void QuillomarWeaponBehavior::Describe(Fields<QuillomarWeaponBehavior>& f) {
      ("viewClimbSide", &W::viewClimbSide)("viewClimbRight", &W::viewClimbRight)
      ("viewKickIncrease", &W::viewKickIncrease);
     f("muzzleFlash", &W::muzzleFlash)("FPmuzzleRenderer", &W::FPmuzzleRenderer)
+     ("muzzleRendererComponent", &W::muzzleRendererComponent)
      ("muzzleFlashColor", &W::muzzleFlashColor)("muzzleFlashReduction", &W::muzzleFlashReduction)
      ("muzzleLightObj", &W::muzzleLightObj)("muzzleLightDelay", &W::muzzleLightDelay)
      ("muzzleLightReduction", &W::muzzleLightReduction)("muzzActive", &W::muzzActive)
@@ -133,7 +134,7 @@ void QuillomarWeaponBehavior::Describe(Fields<QuillomarWeaponBehavior>& f) {
      ("barrelSmokeParticles", &W::barrelSmokeParticles)("barrelSmokeOffset", &W::barrelSmokeOffset)
      ("barrelSmokeDuration", &W::barrelSmokeDuration)("barrelSmokeActive", &W::barrelSmokeActive);
     f("useTracers", &W::useTracers)("tracerOffset", &W::tracerOffset)("tracerDist", &W::tracerDist)
-     ("tracerSwimDist", &W::tracerSwimDist)("tracerOrigin", &W::tracerOrigin);
+     ("tracerSwimDist", &W::tracerSwimDist)("tracerDistTp", &W::tracerDistTp)("tracerOrigin", &W::tracerOrigin);
     f("spawnShell", &W::spawnShell)("shellRBPoolIndex", &W::shellRBPoolIndex)
      ("shellEjectPosition", &W::shellEjectPosition)("shellEjectPositionZoom", &W::shellEjectPositionZoom)
      ("shellEjectPos", &W::shellEjectPos)("shellScale", &W::shellScale)

@@ -260,6 +260,7 @@ public:
     // --- muzzle flash, light and smoke ---
     Ref<Transform> muzzleFlash;          // the flash object and the muzzle point
     Ref<MeshRenderer> FPmuzzleRenderer;  // found on muzzleFlash at start
+    Ref<MeshRenderer> muzzleRendererComponent;  // the flash in use: the third-person one in that view
     Color muzzleFlashColor{1, 1, 1, 0};  // alpha is the flash's strength
     float muzzleFlashReduction = 6.5f;   // alpha lost per second
     Ref<Light> muzzleLightObj;
@@ -283,6 +284,7 @@ public:
     Vector3 tracerOffset{0, 0, 0};
     float tracerDist = 0;
     float tracerSwimDist = 0;
+    float tracerDistTp = 0;  // from the third-person model's muzzle
     Vector3 tracerOrigin{0, 0, 0};
 
     // --- shells ---
@@ -435,6 +437,9 @@ private:
     void OffhandMelee();
     void MoveMagazine();
     void MuzzleFade();
+    Transform* ThirdPersonMuzzle() const;
+    Vector3 SmokePosition(const Vector3& offset) const;
+    MeshRenderer* FlashInView() const;
     void WeaponRoll();
     void WeaponAngles();
     void ShadeWeapon();

@@ -75,6 +75,23 @@ static Vector3 BesideTheView(const Transform& cam, const Vector3& offset, float 
     return p + cam.forward() * forward + look * offset.z;
 }
 
+// Smoke and tracers leave the third-person model's muzzle in that view (when it has one),
+// otherwise beside the view.
+Transform* QuillomarWeaponBehavior::ThirdPersonMuzzle() const {
+    return ThirdPerson() ? thirdPersonSmokePos.get() : nullptr;
+}
+
+Vector3 QuillomarWeaponBehavior::SmokePosition(const Vector3& offset) const {
+    if (const Transform* tp = ThirdPersonMuzzle()) return tp->position();
+    return BesideTheView(*mainCamTransform, offset, smokeForward, weaponLookDirection, Zoomed());
+}
+
+// The flash drawn in this view: the third-person model's in third person (none when the
+// model has none: the first-person weapon is shrunk away there).
+MeshRenderer* QuillomarWeaponBehavior::FlashInView() const {
+    return ThirdPerson() ? TPmuzzleRenderer.get() : FPmuzzleRenderer.get();
+}
+
 Routine QuillomarWeaponBehavior::MuzzFlash() {
     if (!muzzleFlash) co_return;
     while (!muzzActive && ThirdPerson() && !reloading()) co_await NextFrame{};
@@ -88,8 +105,7 @@ Routine QuillomarWeaponBehavior::MuzzFlash() {
         }
         if (ParticleEmitter* smoke = muzzleSmokeParticles.get(); smoke && useMuzzleSmoke && mainCamTransform) {
             smoke->startColor.a = muzzleSmokeAlpha;
-            smoke->transform().setPosition(BesideTheView(*mainCamTransform, muzzleSmokeOffset, smokeForward,
-                                                         weaponLookDirection, Zoomed()));
+            smoke->transform().setPosition(SmokePosition(muzzleSmokeOffset));
             smoke->Emit(int(std::nearbyint(smoke->emissionRate)));
         }
     }
@@ -100,20 +116,28 @@ Routine QuillomarWeaponBehavior::MuzzFlash() {
     const QuillomarPlayerWeapons* weapons = PlayerWeaponsComponent.get();
     const Color tint = underWater && weapons ? weapons->waterMuzzleFlashColor : Color{1, 1, 1, 1};
     muzzleFlashColor = Color{tint.r, tint.g, tint.b, Random::Range(0.4f, 0.5f)};
-    if (MeshRenderer* flash = FPmuzzleRenderer.get()) {
+    muzzleRendererComponent = FlashInView();
+    if (MeshRenderer* flash = muzzleRendererComponent.get()) {
         flash->material.color = FlashTint(muzzleFlashColor);
         flash->setEnabled(true);
     }
+    if (ThirdPerson())
+        if (MeshRenderer* tp = TPmuzzleRenderer.get())
+            tp->transform().Rotate(Vector3(0, 0, Random::Range(0.0f, 360.0f)), Space::Self);
     muzzleFlash->setLocalRotation(Euler(0, 0, Random::Range(0.0f, 360.0f)));
 }
 
-// The flash loses its strength quickly and the light goes out shortly after the shot.
+// The flash loses its strength quickly and the light goes out shortly after the shot. Only
+// the flash of the current view shows.
 void QuillomarWeaponBehavior::MuzzleFade() {
     const float dt = Time::deltaTime();
-    if (MeshRenderer* flash = FPmuzzleRenderer.get(); flash && flash->enabled()) {
+    MeshRenderer* inView = FlashInView();
+    for (MeshRenderer* other : {FPmuzzleRenderer.get(), TPmuzzleRenderer.get()})
+        if (other && other != inView && other->enabled()) other->setEnabled(false);
+    if (inView && inView->enabled()) {
         muzzleFlashColor.a = std::max(0.0f, muzzleFlashColor.a - muzzleFlashReduction * dt);
-        flash->material.color = FlashTint(muzzleFlashColor);
-        if (muzzleFlashColor.a <= 0 || ThirdPerson()) flash->setEnabled(false);
+        inView->material.color = FlashTint(muzzleFlashColor);
+        if (muzzleFlashColor.a <= 0) inView->setEnabled(false);
     }
     if (Light* light = muzzleLightObj.get(); light && light->enabled()) {
         if (ThirdPerson()) {
@@ -139,8 +163,7 @@ Routine QuillomarWeaponBehavior::BarrelSmoke() {
             break;
         const bool firing = InputComponent && InputComponent->fireHold && !reloading() && now - shootStartTime <= 0.1f;
         if (!firing && mainCamTransform) {
-            smoke->transform().setPosition(
-                BesideTheView(*mainCamTransform, barrelSmokeOffset, smokeForward, weaponLookDirection, Zoomed()));
+            smoke->transform().setPosition(SmokePosition(barrelSmokeOffset));
             if (Time::timeScale() > 0) smoke->Emit(int(std::nearbyint(smoke->emissionRate)));
         }
         co_await NextFrame{};
@@ -181,8 +204,11 @@ Routine QuillomarWeaponBehavior::SpawnShell() {
         ejection->gunObj = &gameObject();
         ejection->RBPoolIndex = shellRBPoolIndex;
     }
+    // It rides with the weapon it left: in third person the body's model, not the shrunken
+    // first-person one.
+    const Transform* frame = ThirdPerson() && shellEjectPositionTP ? shellEjectPositionTP.get() : shellEjectPosition.get();
     spent->SetActive(false);
-    spent->transform().SetParent(shellEjectPosition ? shellEjectPosition->parent() : nullptr);
+    spent->transform().SetParent(frame ? frame->parent() : nullptr);
     spent->SetActive(true);
     // 5. Thrown out to the side, up and a little forward.
     const float r1 = Random::value(), r2 = Random::value(), r3 = Random::value();
@@ -204,10 +230,14 @@ Routine QuillomarWeaponBehavior::SpawnShell() {
 Routine QuillomarWeaponBehavior::EmitTracers(Vector3 tracerDirection) {
     while (!muzzActive && ThirdPerson()) co_await NextFrame{};
     if (!mainCamTransform) co_return;
+    QuillomarWeaponEffects* effects = WeaponEffectsComponent.get();
+    if (const Transform* tp = ThirdPersonMuzzle()) {
+        if (effects) effects->BulletTracers(lookDirection + tracerDirection, tp->position(), tracerDistTp, 0, true);
+        co_return;
+    }
     const Vector3 along = weaponLookDirection + tracerDirection;
     tracerOrigin = BesideTheView(*mainCamTransform, tracerOffset, smokeForward, weaponLookDirection, Zoomed());
-    if (QuillomarWeaponEffects* effects = WeaponEffectsComponent.get())
-        effects->BulletTracers(along, tracerOrigin, tracerDist, tracerSwimDist, true);
+    if (effects) effects->BulletTracers(along, tracerOrigin, tracerDist, tracerSwimDist, true);
 }
 
 // The model rolls with the strafe, the sway and a raised block, about the muzzle.

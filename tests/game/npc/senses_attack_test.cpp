@@ -137,6 +137,31 @@ TEST_F(SensesTest, TheKillerStrikesThePlayerUpClose) {
     EXPECT_GT(Played("melee_swing"), 0);
 }
 
+TEST_F(SensesTest, ADeadPlayerIsNeitherShotNorHuntedNorChosenAgain) {
+    Build(Character("NpcHostileSoldier", "Soldier", {0, 0, 12}, {{"standWatch", true}}, {}, 180) +
+              Character("NpcKiller", "Hunter", {0, 0, -25}, {{"huntPlayer", true}}),
+          {0, 0, 0});
+    QuillomarAI& soldier = Ai("Soldier");
+    QuillomarAI& hunter = Ai("Hunter");
+    const Transform* me = &player->transform();
+    ASSERT_TRUE(StepUntil([&] { return soldier.targetVisible && hunter.target.get() == me; }, 4));
+    Hub().ApplyDamage(500);
+    ASSERT_TRUE(Hub().dead());
+    ASSERT_TRUE(StepUntil([&] { return !soldier.target && !hunter.target; }, 1.5f));
+    t.StepSeconds(1);  // a shot or blow already under way lands
+    const int shots = Played("shot_rifle"), blows = Played("melee_swing");
+    for (int pass = 0; pass < 8; ++pass) {
+        t.StepSeconds(0.25f);
+        EXPECT_NE(soldier.target.get(), me);
+        EXPECT_NE(hunter.target.get(), me);
+    }
+    EXPECT_EQ(Played("shot_rifle"), shots);
+    EXPECT_EQ(Played("melee_swing"), blows);
+    // Nor does the nearest-target search hand the body back, not even to a hunter.
+    registry->FindClosestTarget(&hunter.gameObject(), hunter, Where("Hunter"), 100, 2);
+    EXPECT_EQ(hunter.target.get(), nullptr);
+}
+
 TEST_F(SensesTest, EnemyFactionsShootEachOtherDead) {
     Build(Character("NpcHostileSoldier", "Soldier", {-5, 0, 20}, {{"standWatch", true}}, {}, 90) +
               Character("NpcRaider", "Raider", {5, 0, 20}, {{"standWatch", true}}, {}, -90),
@@ -161,6 +186,7 @@ TEST_F(SensesTest, ABurstFiresItsShotsPlusARandomFewAtTheirRate) {
     QuillomarNPCAttack& attack = *ai.NPCAttackComponent;
     attack.burstShots = 3;
     attack.randomShots = 3;
+    Hub().invulnerable = true;  // twelve bursts from 2 m would kill, and the dead are not shot at
     ai.TargetPlayer();
     std::set<int> sizes;
     for (int burst = 0; burst < 12; ++burst) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "engine/app/summary.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -151,6 +152,16 @@ TEST_F(Story, EachPlacedPieceRevealsTheNextCardAndTheLastCompletesThePainting) {
     for (const char* f : {"F0", "F1", "F2"}) EXPECT_TRUE(Obj(f).activeSelf()) << f;
     for (const char* p : {"Part0", "Part1", "Part2"}) EXPECT_FALSE(Obj(p).activeSelf()) << p;
     EXPECT_EQ(shownCards(), "1111");
+}
+
+TEST_F(Story, TheRunSummaryKeepsTheStoryOnceItsSceneIsGone) {
+    for (int i : {0, 1}) Collect(i), Place(i);
+    const Json story = BuildSummary(t.world, "test", 1)["story"];
+    EXPECT_EQ(story, (Json{{"pieces", 3}, {"placed", 2}, {"completed", false}}));
+    t.world.UnloadScene(false);  // on to a scene without a hub, as the game-over scene is
+    ASSERT_EQ(t.Load(R"([ { "name": "Game Over Panel" } ])"), "");
+    t.Step();
+    EXPECT_EQ(BuildSummary(t.world, "test", 2)["story"], story);
 }
 
 TEST_F(Story, ACardTakenStaysGoneAndIsHeldAfterARestart) {

@@ -9,6 +9,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/prefs/game_prefs.h"
+#include "engine/render/camera.h"
 #include "engine/ui/ui_controls.h"
 #include "engine/ui/ui_graphics.h"
 #include "game/player_state/saved_progress.h"
@@ -17,6 +18,7 @@
 #include "game/ui/hud_texts.h"
 #include "game/ui/level_load_fade.h"
 #include "game/ui/settings.h"
+#include "game/weapons/ironsights.h"
 #include "tests/game/player_state/player_rig_fixture.h"
 
 namespace quill {
@@ -281,6 +283,49 @@ TEST(Settings, ARowSavesItsValueWhichTheNextRunReadsAndApplies) {
     EXPECT_FLOAT_EQ(rig.look().settingScaleX, 1.0f);
     EXPECT_TRUE(rig.look().invertVerticalLook);
     fs::remove(file);
+}
+
+// The pause menu's rows change the view at once: the game stands still under the panel, so
+// nothing would smooth towards a new width before it closes.
+TEST(Settings, FieldOfViewAndHeadBobApplyAtOnceWhilePaused) {
+    auto row = [](const std::string& name) {
+        return R"({ "name": ")" + name + R"(", "components": [ { "type": "QuillomarSettingRow", "setting": ")" + name +
+               R"(", "slider": ")" + name + R"(/Slider" } ],
+            "children": [ { "name": "Slider", "components": [ { "type": "UISlider",
+                "onValueChanged": [ { "target": ")" + name +
+               R"(", "component": "QuillomarSettingRow", "operation": "SetValue" } ] } ] } ] },)";
+    };
+    PlayerRigFixture rig(row("FieldOfView") + row("HeadBob"));
+    ASSERT_EQ(rig.error, "");
+    rig.t.StepSeconds(2);
+    const Camera& cam = *rig.camera->GetComponent<Camera>();
+    const auto& sights = *rig.player->GetComponent<QuillomarIronsights>();
+    ASSERT_NEAR(cam.fieldOfView, 65, 0.3f) << "the rig's own width";
+    Time::setTimeScale(0);
+    struct Change {
+        const char* row;
+        float value;
+        float hip, sprint, roll;
+    } changes[] = {
+        {"FieldOfView", 80, 80, 87, 2},
+        {"HeadBob", 50, 80, 83.5f, 1},
+        {"HeadBob", 100, 80, 87, 2},  // back to the scene's roll, not half of a half
+        {"FieldOfView", 50, 50, 57, 2},
+        {"HeadBob", 0, 50, 50, 0},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(testing::Message() << c.row << " " << c.value);
+        rig.t.Get<UISlider>(std::string(c.row) + "/Slider")->SetValue(c.value);
+        rig.t.Step();
+        EXPECT_FLOAT_EQ(cam.fieldOfView, c.hip);
+        EXPECT_FLOAT_EQ(sights.sprintFov, c.sprint);
+        EXPECT_FLOAT_EQ(sights.sprintStrafeRoll, c.roll);
+    }
+    EXPECT_EQ(keys::FieldOfView.Get(), 50) << "saved as it changes";
+    EXPECT_EQ(keys::HeadBob.Get(), 0);
+    Time::setTimeScale(1);
+    rig.t.StepSeconds(1);
+    EXPECT_NEAR(cam.fieldOfView, 50, 0.01f) << "and kept once the game runs again";
 }
 
 TEST(Settings, OutOfRangeStoredValuesReadAtTheNearestEnd) {

@@ -128,7 +128,7 @@ TEST(Minimap, StoryObjectivesShowOnlyWhileTheStoryPlays) {
         std::string scene = MapScene("");
         if (c.storyOnly) {
             const std::string size = R"("markerSize": 10)";
-            scene.replace(scene.find(size), size.size(), std::string(size) + R"(, "storyOnly": true)");
+            scene.insert(scene.find(size) + size.size(), R"(, "storyOnly": true)");
         }
         TestWorld t;
         t.world.MakeCurrent();

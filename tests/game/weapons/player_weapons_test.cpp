@@ -7,6 +7,7 @@
 
 #include "engine/app/summary.h"
 #include "engine/physics/rigidbody.h"
+#include "tests/support/expect.h"
 #include "tests/game/weapons/weapon_rig_fixture.h"
 
 namespace quill {
@@ -81,6 +82,7 @@ TEST(PlayerWeapons, NoOtherSelectionIsTakenWhileASwitchRuns) {
 TEST(PlayerWeapons, HolsteringPutsTheWeaponAwayAndTheKeyBringsItBack) {
     WeaponRigFixture rig("", 5);
     ASSERT_EQ(rig.error, "");
+    const Vector3 hands = rig.weaponAt(0).transform().localPosition();
     rig.Tap("Holster Weapon");
     rig.t.StepSeconds(1.0f);
     EXPECT_EQ(rig.weapons().currentWeapon, 0);
@@ -90,6 +92,17 @@ TEST(PlayerWeapons, HolsteringPutsTheWeaponAwayAndTheKeyBringsItBack) {
     EXPECT_EQ(rig.weaponAt(5).bulletsLeft, 30);
     rig.Select(5);
     EXPECT_EQ(rig.weapons().currentWeapon, 5);
+
+    // Nothing raises the empty hands, so each selection finds them where they were.
+    for (int round = 0; round < 3; ++round) {
+        rig.Tap("Holster Weapon");
+        rig.t.StepSeconds(1.0f);
+        ASSERT_EQ(rig.weapons().currentWeapon, 0);
+        ExpectNear(rig.weaponAt(0).transform().localPosition(), hands);
+        rig.Select(5);
+    }
+    EXPECT_NEAR(rig.weapon().transform().localPosition().y, rig.weapon().unzoomYPosition, 0.01f)
+        << "a weapon still comes up from below and settles at the hip";
 }
 
 TEST(PlayerWeapons, DroppingThrowsAPickupAndTheNextWeaponComesUp) {

@@ -7,7 +7,12 @@
 #include "tests/support/test_component.h"
 #include "engine/audio/audio_system.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/light.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderers.h"
 #include "game/weapons/damage_receivers.h"
+#include "game/weapons/weapon_effects.h"
+#include "tests/support/expect.h"
 #include "tests/game/weapons/weapon_rig_fixture.h"
 #include "tests/support/test_component.h"
 
@@ -242,6 +247,41 @@ TEST(WeaponFiring, ABowShootsWhenReleasedWithTheDrawItReached) {
         rig.t.StepSeconds(1.0f);
         EXPECT_EQ(bow.ammo, 17);  // one arrow per draw
     }
+}
+
+// In third person the shrunken first-person rifle stays dark: flash, smoke, tracer and casing
+// come from the points of the rifle in the body's hands.
+TEST(WeaponFiring, InThirdPersonTheEffectsLeaveTheBodysRifle) {
+    WeaponRigFixture rig("", 5);
+    ASSERT_EQ(rig.error, "");
+    rig.Tap("Toggle Camera");
+    rig.t.StepSeconds(1.0f);
+    ASSERT_TRUE(rig.cameraControl().thirdPersonActive);
+    QuillomarWeaponBehavior& rifle = rig.weapon();
+    ASSERT_TRUE(rifle.TPmuzzleRenderer && rifle.thirdPersonSmokePos && rifle.shellEjectPositionTP);
+    MeshRenderer& flash = *rifle.TPmuzzleRenderer;
+    const auto casingOut = [&]() -> const GameObject* {
+        for (const GameObject* o : rig.t.world.objects())
+            if (o->name == "ShellCasing" && o->activeInHierarchy()) return o;
+        return nullptr;
+    };
+    rig.t.Hold("Fire");
+    for (int frame = 0; frame < 60 && !flash.enabled(); ++frame) rig.t.Step();
+    rig.t.Release("Fire");
+    ASSERT_TRUE(flash.enabled()) << "the body's rifle flashes";
+    EXPECT_FALSE(rifle.FPmuzzleRenderer->enabled());
+    EXPECT_FALSE(rifle.muzzleLightObj->enabled()) << "no light from the camera's place";
+    const Vector3 muzzle = rifle.thirdPersonSmokePos->position();
+    ExpectNear(rifle.muzzleSmokeParticles->transform().position(), muzzle, 0.05f);
+    const QuillomarWeaponEffects& effects = *rifle.WeaponEffectsComponent;
+    EXPECT_EQ(effects.tracerParticles.get(), effects.npcTracerParticles.get());
+    ExpectNear(effects.tracerParticles->transform().position(), muzzle, 0.05f);
+    const GameObject* casing = casingOut();
+    ASSERT_TRUE(casing);
+    EXPECT_EQ(casing->transform().parent(), rifle.shellEjectPositionTP->parent()) << "it rides with the body's rifle";
+    EXPECT_LT(Distance(casing->transform().position(), rifle.shellEjectPositionTP->position()), 0.2f);
+    rig.t.StepSeconds(0.5f);
+    EXPECT_FALSE(flash.enabled()) << "and the flash fades out";
 }
 
 TEST(WeaponFiring, EachShotEjectsAPooledCasing) {
