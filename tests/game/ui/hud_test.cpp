@@ -70,6 +70,11 @@ TEST(HudTexts, WriteThePartsFormatsWhenAValueChanges) {
     EXPECT_EQ(TextOf(t, "Wave"), "Wave 3 - Remaining : 11");
     EXPECT_FLOAT_EQ(t.Get<UIText>("Wave")->color.g, 0.5f);
     EXPECT_EQ(TextOf(t, "Warmup"), "Warmup Time : 2") << "halves round to even";
+    // Plain decimals, never the exponent form, down to the smallest float.
+    for (const auto& [value, text] : {std::pair<float, std::string>{0.000004f, "0.000004"}, {-0.25f, "-0.25"},
+                                      {1000000.5f, "1000000.5"}})
+        EXPECT_EQ(HudNumber(value), text);
+    EXPECT_EQ(HudNumber(1e-45f).find('e'), std::string::npos) << HudNumber(1e-45f);
 
     ammo->showMags = false;  // a weapon without a magazine
     warmup->warmupGui = 3.5f;
