@@ -784,8 +784,9 @@ void QuillomarPlayerCharacter::Arms(bool unarmed, bool aiming, bool firingRecent
 
 // --- late update: the aim bends the bones the animators just posed --------------------------
 
+// Also while paused: the animators pose the bones every frame, even when no time passes.
 void QuillomarPlayerCharacter::LateUpdate() {
-    if (!initialised() || Time::timeScale() <= 0) return;
+    if (!initialised()) return;
     const bool crouched = walkerComponent && walkerComponent->crouched;
     if (rotateHead && headBone && headRotation > 0) {
         const float share = crouched ? headRotationCrouch : headRotation;

@@ -229,6 +229,12 @@ TEST_F(BodyModel, SpineBendsWithTheLookWhileAimingAndHeadTurnsBack) {
     EXPECT_LT(body->spineAngles.x, -5) << "looking up leans the spine back";
     EXPECT_EQ(body->anim->GetInteger("ArmsState"), kArmsAiming);
     EXPECT_NEAR(body->anim->GetLayerWeight(1), 1, 1e-3f) << "the torso layer holds the weapon up";
+
+    // Paused, the animator still poses the bones each frame: the bend must stay on them.
+    const Quaternion bent = spine->rotation();
+    t.world.time.timeScale = 0;
+    t.Step(3);
+    EXPECT_LT(Angle(spine->rotation(), bent), 0.1f) << "the paused body keeps its pose";
 }
 
 TEST_F(BodyModel, WalkingAtAnAngleTurnsTheBodyAndTheHeadBackToTheView) {
