@@ -286,7 +286,7 @@ private:
     float CapsuleRadius() const;
     bool PitchedUpWhileProne() const;
     void PlayClip(const Asset<AudioClip>& clip, float volume = 1) const;
-    QuillomarWeaponPivot* WeaponPivot() const;  // the hub's, or null
+    QuillomarWeaponPivot* WeaponPivot() const;
 
     bool capHitFound_ = false;  // the last ground sweep hit something
 };
