@@ -81,11 +81,15 @@ Routine QuillomarWeaponBehavior::Reload() {
     SetWeaponTrigger("Reload");
     SetCameraTrigger("CamReloadSingle", 1);
     Asset<AudioClip> sound;
+    const bool prone = FPSWalkerComponent && FPSWalkerComponent->prone;
     if (bulletsNeeded > bulletsToReload && ammo > 0) {
         sound = reloadSnd;
+        if (!prone) SetBodyTrigger("ReloadSingle");
     } else {
         sound = reloadLastSnd;
         SetWeaponTrigger("Neutral");
+        if (!prone) SetBodyTrigger("ReloadLast");
+        if (tpUseShotgunAnims) SetTriggerIfPresent(tpShotgunAnim.get(), "Pump");
         reloadLastStartTime = Time::time();
         setReloading(false);
     }
