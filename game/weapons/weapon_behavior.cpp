@@ -238,6 +238,10 @@ void QuillomarWeaponBehavior::SetTriggerIfPresent(Animator* anim, const char* tr
     if (anim && anim->HasParameter(trigger)) anim->SetTrigger(trigger);
 }
 
+void QuillomarWeaponBehavior::SetBodyTrigger(const char* trigger) const {
+    SetTriggerIfPresent(PlayerModelAnim.get(), trigger);
+}
+
 bool QuillomarWeaponBehavior::CanBackstab() const {
     const QuillomarFPSPlayer* hub = FPSPlayerComponent.get();
     return hub && hub->canBackstab;
@@ -344,9 +348,11 @@ void QuillomarWeaponBehavior::InitializeWeapon() {
 
     CancelWeaponPull(false);
     muzzActive = true;
-    // The ammunition line only means something for a weapon that spends cartridges.
+    // The ammunition line only means something for a weapon that spends cartridges. A
+    // player hidden by a cutscene gets the HUD back with the player, not here.
     if (const QuillomarFPSPlayer* hub = FPSPlayerComponent.get()) {
-        if (GameObject* canvas = hub->canvasObj.get()) canvas->SetActive(true);
+        if (GameObject* canvas = hub->canvasObj.get(); canvas && hub->gameObject().activeInHierarchy())
+            canvas->SetActive(true);
         if (GameObject* ammoUi = hub->ammoUiObj.get()) ammoUi->SetActive(hub->showAmmo && !unarmed && !IsMelee());
     }
     if (const QuillomarPlayerWeapons* weapons = PlayerWeaponsComponent.get()) {

@@ -433,7 +433,7 @@ private:
     // The body model's and the third-person models' animators answer only the triggers
     // their controllers define; the others are left alone.
     static void SetTriggerIfPresent(Animator* anim, const char* trigger);
-    void SetBodyTrigger(const char* trigger) const { SetTriggerIfPresent(PlayerModelAnim.get(), trigger); }
+    void SetBodyTrigger(const char* trigger) const;
     bool CanBackstab() const;
     void RaiseOrLower();
     void DryFire();

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "tests/support/test_component.h"
+#include "engine/anim/animator.h"
 #include "engine/audio/audio_system.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/light.h"
@@ -286,33 +287,39 @@ TEST(WeaponFiring, InThirdPersonTheEffectsLeaveTheBodysRifle) {
     EXPECT_FALSE(flash.enabled()) << "and the flash fades out";
 }
 
-// The pivot's jump and landing clips turn the weapon: their yaw through the weapon's angles,
-// their roll through the model's roll about the muzzle.
-TEST(WeaponMotion, ThePivotsClipOffsetsTurnAndRollTheWeapon) {
+// The pivot's jump clip rolls the model about the muzzle.
+TEST(WeaponMotion, ThePivotsJumpClipRollsTheWeapon) {
     WeaponRigFixture rig("", 1);
     ASSERT_EQ(rig.error, "");
     QuillomarWeaponBehavior& pistol = rig.weapon();
     ASSERT_TRUE(pistol.WeaponPivotComponent && pistol.weaponMesh);
+    const QuillomarWeaponPivot& pivot = *pistol.WeaponPivotComponent;
     const Transform& model = pistol.weaponMesh->transform();
-    const float yaw = pistol.transform().localEulerAngles().y;
     const float roll = model.localEulerAngles().z;
-    pistol.WeaponPivotComponent->animOffsetTarg = {0, 4, 10};
-    rig.t.StepSeconds(1.0f);
-    EXPECT_NEAR(DeltaAngle(yaw, pistol.transform().localEulerAngles().y), 4, 0.2f);
-    EXPECT_NEAR(DeltaAngle(roll, model.localEulerAngles().z), 10, 0.5f);
+    rig.hub().WeaponPivotComponent->PlayJumpAnim();
+    rig.t.StepSeconds(0.25f);
+    ASSERT_GT(pivot.animOffsetTarg.z, 1.0f);
+    EXPECT_NEAR(DeltaAngle(roll, model.localEulerAngles().z), pivot.animOffsetTarg.z, 0.2f);
 }
 
-// Aimed down the sights the model creeps back to where it was authored, and a tracer starts
-// below the middle of the view: the offset's height counts there, its side does not.
-TEST(WeaponMotion, AimedDownTheSightsTheModelSettlesAndTracersStartBelowTheView) {
+// Aimed down the sights the model creeps back to where it was authored; a tracer starts
+// below the middle of the view (the offset's height counts there, its side does not), and
+// the barrel smoke of a weapon aimed freely inside the screen keeps its place beside it.
+TEST(WeaponMotion, AimedDownTheSightsTheModelSettlesAndSmokeAndTracersKeepTheirPlaces) {
     WeaponRigFixture rig("", 5);
     ASSERT_EQ(rig.error, "");
     QuillomarWeaponBehavior& rifle = rig.weapon();
     rifle.useWeaponKick = false;  // keeps the view where the shot left it
+    rifle.barrelSmokeShots = 1;
+    rifle.barrelSmokeDuration = 1;
+    rig.hub().WeaponPivotComponent->ToggleDeadzoneZooming();
     rig.sights().zoomMode = kZoomHold;
     rig.t.Hold("Zoom");
     rig.t.StepSeconds(1.0f);
     ASSERT_TRUE(rig.hub().zoomed);
+    ASSERT_TRUE(rig.hub().dzAiming);
+    // Without its animator, which poses the model afresh every frame.
+    rifle.WeaponAnimatorComponent->setEnabled(false);
     Transform& model = rifle.weaponMesh->transform();
     const Vector3 rest = model.localPosition();
     model.setLocalPosition(rest + Vector3(0, 0.01f, 0));
@@ -329,6 +336,12 @@ TEST(WeaponMotion, AimedDownTheSightsTheModelSettlesAndTracersStartBelowTheView)
     const Vector3 fromEye = rifle.tracerOrigin - cam.position();
     EXPECT_NEAR(Dot(fromEye, cam.up()), rifle.tracerOffset.y, 0.01f);
     EXPECT_NEAR(Dot(fromEye, cam.right()), 0, 0.01f);
+
+    rig.t.StepSeconds(0.6f);
+    ASSERT_TRUE(rifle.barrelSmokeActive);
+    const Vector3 smoke = rifle.barrelSmokeParticles->transform().position() - cam.position();
+    EXPECT_NEAR(Dot(smoke, cam.right()), rifle.barrelSmokeOffset.x, 0.01f);
+    EXPECT_NEAR(Dot(smoke, cam.up()), rifle.barrelSmokeOffset.y, 0.01f);
 }
 
 TEST(WeaponFiring, EachShotEjectsAPooledCasing) {

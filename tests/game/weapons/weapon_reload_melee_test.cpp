@@ -203,7 +203,7 @@ TEST(WeaponMelee, TheBodyModelFollowsSwingsDrawsThrowsAndShells) {
     const Case cases[] = {
         {"OffhandMelee", 1, [](WeaponRigFixture& r) { r.Tap("Melee Attack"); }},
         {"SwingLeft", 2, [](WeaponRigFixture& r) { r.Tap("Fire"); }},
-        {"SwingRight", 2, [](WeaponRigFixture& r) { r.t.StepSeconds(0.6f); r.Tap("Fire"); }},
+        {"SwingRight", 2, [](WeaponRigFixture& r) { r.Tap("Fire"); }},
         {"BowPull", 4, [](WeaponRigFixture& r) { r.t.Hold("Fire"); r.t.StepSeconds(0.1f); }},
         {"Throw", 6, [](WeaponRigFixture& r) {
              r.t.Hold("Fire");
@@ -215,10 +215,11 @@ TEST(WeaponMelee, TheBodyModelFollowsSwingsDrawsThrowsAndShells) {
              r.weapon().bulletsLeft = 3;
              r.Tap("Reload");
          }},
-        {"ReloadLast", 3, [](WeaponRigFixture& r) { r.t.StepSeconds(1.3f); }},
+        {"ReloadLast", 3, [](WeaponRigFixture& r) { r.t.StepSeconds(0.6f); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trigger);
+        rig.t.StepSeconds(1.0f);  // the last action played out
         if (rig.weapons().currentWeapon != c.weapon) rig.Select(c.weapon);
         ASSERT_EQ(rig.weapons().currentWeapon, c.weapon);
         for (const char* t : triggers) body->ResetTrigger(t);
