@@ -432,10 +432,14 @@ Routine QuillomarAI::RotateTowards(Vector3 position, float rotationSpeed, float 
         Transform* aim = target.get();
         const QuillomarAI* aimBrain = aim ? aim->gameObject().GetComponent<QuillomarAI>() : nullptr;
         const bool aimIsPlayer = aim && aim == playerTransform.get();
-        if (attacking && aim && (aimIsPlayer || (aimBrain && aimBrain->enabled())))
+        if (pursueTarget) {
+            // Round a corner the attack keeps the aim point on the lean object; the turn follows it.
+            if (const Transform* lean = LeanTransform()) position = lean->position();
+        } else if (attacking && aim && (aimIsPlayer || (aimBrain && aimBrain->enabled()))) {
             lastVisibleTargetPosition = aim->position() + aim->up() * targetEyeHeight;
-        else
+        } else {
             lastVisibleTargetPosition = position;
+        }
         const Vector3 me = transform().position();
         const float x = lastVisibleTargetPosition.x - me.x, z = lastVisibleTargetPosition.z - me.z;
         if (x == 0 || z == 0) break;

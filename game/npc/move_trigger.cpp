@@ -63,8 +63,10 @@ void QuillomarMoveTrigger::Update() {
     if (!moved || rotated || !npc || !goal) return;
     if (Distance(npc->transform().position(), goal->position()) >= npc->pickNextDestDist) return;
     npc->cancelRotate = false;
-    if (const Transform* player = npc->playerTransform.get())
+    if (const Transform* player = npc->playerTransform.get()) {
+        npc->StopRoutine("RotateTowards");  // a turn still running (in a fight) would fight this one
         npc->StartRoutine("RotateTowards", npc->RotateTowards(player->position(), 10, 2, false));
+    }
     npc->followed = false;
     rotated = true;
     gameObject().SetActive(false);

@@ -13,7 +13,6 @@
 #include "game/npc/location_damage.h"
 #include "game/player/camera_control.h"
 #include "game/player/lean_collider_damage.h"
-#include "game/player/lean_collider_damage.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player_state/fps_player.h"
 #include "game/weapons/damage_receivers.h"

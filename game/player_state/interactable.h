@@ -26,7 +26,8 @@ class QuillomarFPSPlayer;
 // The open button (QuillomarFPSPlayer::OpenButtonfn) then
 //   1. when interactionType is not empty, calls OpenPending on pendingInteraction; false
 //      stops here and keeps the offer (a drawer that needs a piece placed first);
-//   2. hides the open button and clears interactionType and pendingInteraction;
+//   2. hides the open button, sets currentPartIndex to -1 and clears interactionType and
+//      pendingInteraction;
 //   3. calls OpenCurrent on every interactable of CurrentObj (which may still hold an
 //      object from an earlier look); false stops here (the quiz opened);
 //   4. hides the open button.

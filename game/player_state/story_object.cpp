@@ -127,7 +127,6 @@ bool StoryObject::OpenPending(QuillomarFPSPlayer& player) {
         }
         player.ToggleDrawer1();
     }
-    player.currentPartIndex = -1;
     return true;
 }
 

@@ -98,14 +98,18 @@ public:
             "collectedPartIndexes", &S::collectedPartIndexes)("placedPartIndexes", &S::placedPartIndexes)(
             "currentPartIndex", &S::currentPartIndex)("cardObjects", &S::cardObjects)("mirrors", &S::mirrors)(
             "correctMirrorIndex", &S::correctMirrorIndex)("Interactobj", &S::Interactobj)(
-            "isDrawerOpen", &S::isDrawerOpen)("Interactobj1", &S::Interactobj1)("isDrawerOpen1", &S::isDrawerOpen1)(
+            "isDrawerOpen", &S::isDrawerOpen)("closedPosition", &S::closedPosition)("openPosition", &S::openPosition)(
+            "Interactobj1", &S::Interactobj1)("isDrawerOpen1", &S::isDrawerOpen1)("closedPosition1", &S::closedPosition1)(
+            "openPosition1", &S::openPosition1)(
             "HammerPickup1", &S::HammerPickup1)("Hammerobj1", &S::Hammerobj1)("BarrierPickup1", &S::BarrierPickup1)(
             "key", &S::key)("handle", &S::handle)("handle1", &S::handle1)("lockerDoor", &S::lockerDoor)(
             "MaskPickup", &S::MaskPickup)("Maskobj", &S::Maskobj)("BallPickup", &S::BallPickup)("Ballobj", &S::Ballobj)(
             "RopPickup", &S::RopPickup)("Ropobj", &S::Ropobj)("Ppart13", &S::Ppart13)("RopPickup1", &S::RopPickup1)(
             "ropobj1", &S::ropobj1)("Door1Pickup", &S::Door1Pickup)("Door1obj", &S::Door1obj)(
             "InteractPickup", &S::InteractPickup)("quizPanel", &S::quizPanel)("currentQuizIndex", &S::currentQuizIndex)(
-            "totalQuizzes", &S::totalQuizzes).min(0)("timerDuration", &S::timerDuration).above(0)(
+            "totalQuizzes", &S::totalQuizzes).min(0)("timerDuration", &S::timerDuration).above(0)("timer", &S::timer)(
+            "isTimerRunning", &S::isTimerRunning)("isQuizAnsweredCorrectly", &S::isQuizAnsweredCorrectly)(
+            "isQuizAttemptedWrong", &S::isQuizAttemptedWrong)(
             "timerText", &S::timerText)("answerResultText", &S::answerResultText)("answerButtons", &S::answerButtons)(
             "answerButtons1", &S::answerButtons1)("gobackButton", &S::gobackButton)("gobackButton1", &S::gobackButton1)(
             "helpbutton1", &S::helpbutton1)("wronganswerPanel", &S::wronganswerPanel)("GameOverPanel", &S::GameOverPanel)(

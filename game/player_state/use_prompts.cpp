@@ -31,6 +31,7 @@ void QuillomarFPSPlayer::OpenButtonfn() {
     if (!interactionType.empty())
         if (QuillomarInteractable* pending = pendingInteraction.get(); pending && !pending->OpenPending(*this)) return;
     ShowOpenButton(false);
+    currentPartIndex = -1;
     interactionType.clear();
     pendingInteraction = nullptr;
     if (GameObject* current = CurrentObj.get())

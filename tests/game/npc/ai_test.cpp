@@ -294,6 +294,26 @@ TEST_F(AiTest, ATurnWithNoSidewaysOffsetEndsAtOnceAndOtherwiseFacesThePoint) {
     EXPECT_FALSE(guard.turning) << "gives up after its time";
 }
 
+TEST_F(AiTest, AnAttackTurnOnALeaningPlayerFollowsTheAimPointTheAttackKeeps) {
+    Build(Npc("Guard", {0, 0, 0}, R"("standWatch": true)") + ",");
+    t.StepSeconds(0.5f);
+    QuillomarAI& guard = Ai("Guard");
+    ASSERT_TRUE(guard.LeanTransform());
+    const Vector3 me = Where("Guard");
+    guard.target = guard.LeanTransform();
+    guard.pursueTarget = true;
+    guard.lastVisibleTargetPosition = me + Vector3(5, 0, 5);
+    // The point handed to the turn is stale; the attack's aim point is what it faces.
+    guard.StartRoutine("RotateTowards", guard.RotateTowards(me + Vector3(-5, 0, -5), 10, 2, true));
+    t.StepSeconds(0.8f);
+    ExpectNear(guard.lastVisibleTargetPosition, me + Vector3(5, 0, 5));
+    ExpectNear(guard.transform().forward(), Normalized(Vector3(1, 0, 1)), 0.02f);
+    guard.lastVisibleTargetPosition = me + Vector3(5, 0, -5);  // the next attack pass moves it
+    t.StepSeconds(0.8f);
+    EXPECT_TRUE(guard.turning);
+    ExpectNear(guard.transform().forward(), Normalized(Vector3(1, 0, -1)), 0.02f);
+}
+
 TEST_F(AiTest, TheThirtyFourthQuickUseInARowTellsAJoke) {
     Build(Npc("Ally", {0, 0, 0}, R"("standWatch": true, "followOnUse": true, "jokeFx": "scream_1")") + ",");
     QuillomarAI& ally = Ai("Ally");

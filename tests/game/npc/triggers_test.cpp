@@ -135,6 +135,20 @@ TEST_F(EscortTest, TheGuideWalksStepByStepAndEachStepWaitsForItsArrival) {
     EXPECT_EQ(t.Find("Step B"), nullptr);
 }
 
+TEST_F(EscortTest, OnArrivalTheGuideEndsAnyOtherTurnAndFacesThePlayer) {
+    QuillomarAI& guide = Ai("Guide");
+    t.Step(3);
+    ASSERT_TRUE(a->moved);
+    ASSERT_TRUE(StepUntil([&] { return Flat(Where("Guide"), Where("Goal A")) < guide.pickNextDestDist + 2; }, 10));
+    // A long turn of its own (a fight's, say) is still running when it arrives.
+    guide.cancelRotate = false;
+    guide.StartRoutine("RotateTowards", guide.RotateTowards(Where("Guide") + Vector3(20, 0, 3), 1, 60, false));
+    ASSERT_TRUE(StepUntil([&] { return a->rotated; }, 10));
+    t.StepSeconds(2.2f);
+    EXPECT_FALSE(guide.IsRoutineRunning("RotateTowards")) << "only the turn to the player ran, for its 2 s";
+    EXPECT_FALSE(guide.turning);
+}
+
 TEST_F(EscortTest, TheGuideTakesNoOrdersFromThePlayer) {
     QuillomarAI& guide = Ai("Guide");
     t.Step(3);

@@ -44,6 +44,7 @@ const char* kStage = R"([
   { "name": "Drawer1", "tag": "Interact1", "transform": { "position": [2, 1, 2] } },
   { "name": "ClockRope", "tag": "Rop" }, { "name": "FinalRope", "tag": "Rop1" }, { "name": "Binding" },
   { "name": "SecretDoor", "tag": "Door1" }, { "name": "Mask", "tag": "Mask" }, { "name": "Ball", "tag": "Ball" },
+  { "name": "PorterHead" }, { "name": "BlackScreen", "active": false },
   { "name": "UI", "components": [ { "type": "Canvas" } ], "children": [
     { "name": "Prompt", "components": [ { "type": "UIRect" }, { "type": "UIText" } ] },
     { "name": "Q0", "active": false, "children": [
@@ -71,7 +72,8 @@ const char* kHub = R"({
   "quizPanel": ["UI/Q0", "UI/Q1"], "timerText": ["UI/Q0/Timer", "UI/Q1/Timer"], "answerResultText": ["UI/Q0/Result", "UI/Q1/Result"],
   "answerButtons": ["UI/Q0/Right", "UI/Q0/Wrong"], "answerButtons1": ["UI/Q1/Right", "UI/Q1/Wrong"],
   "gobackButton": "UI/GoBack", "gobackButton1": "UI/GoBack1", "helpbutton1": "UI/Help",
-  "wronganswerPanel": "UI/WrongPanel", "GameOverPanel": "UI/GameOverPanel"
+  "wronganswerPanel": "UI/WrongPanel", "GameOverPanel": "UI/GameOverPanel",
+  "blackScreen": "BlackScreen", "isQuizAttemptedWrong": true
 })";
 
 class Story : public ::testing::Test {
@@ -401,6 +403,29 @@ TEST_F(Story, TheLastRopeCompletesTheGameAndASecondLaterTheEscapeIsTold) {
     EXPECT_TRUE(scenes.activeScene() == "QuillomarGameOver" ||
                 scenes.lastError().find("QuillomarGameOver") != std::string::npos)
         << "the game-over scene was asked for";
+}
+
+TEST_F(Story, SceneControlsTurnAHeadAwayFlashTheBlackScreenAndMarkTheQuizSolved) {
+    hub->RotateHead("PorterHead");
+    t.StepSeconds(0.35f);
+    const float halfway = Yaw(Obj("PorterHead"));
+    EXPECT_LT(halfway, -30);
+    EXPECT_GT(halfway, -62) << "the head turns over 0.7 s, not at once";
+    t.StepSeconds(0.5f);
+    EXPECT_NEAR(Yaw(Obj("PorterHead")), -92, 1e-3);
+
+    hub->delay();
+    t.StepSeconds(4.9f);
+    EXPECT_FALSE(Obj("BlackScreen").activeSelf());
+    t.StepSeconds(0.2f);
+    EXPECT_TRUE(Obj("BlackScreen").activeSelf()) << "after delayBeforeBlackScreen";
+    t.StepSeconds(1.0f);
+    EXPECT_FALSE(Obj("BlackScreen").activeSelf()) << "for one second";
+
+    EXPECT_TRUE(hub->isQuizAttemptedWrong) << "the scene's value";
+    hub->CorrectAnswerSelected();
+    EXPECT_TRUE(hub->isQuizAnsweredCorrectly);
+    EXPECT_FALSE(hub->isQuizAttemptedWrong);
 }
 
 TEST_F(Story, Drawer1OpensOnlyOnceAPieceIsPlaced) {

@@ -285,11 +285,13 @@ TEST_F(UseActionTest, AnInteractableOffersTheOpenButtonAndTheButtonCarriesItOut)
     EXPECT_TRUE(OpenShown());
     EXPECT_EQ(hub().interactionType, "Door");
 
+    hub().currentPartIndex = 2;  // a piece looked at before
     hub().OpenButtonfn();
     EXPECT_EQ(door.opened, 1);
     EXPECT_EQ(door.openedAsCurrent, 1) << "the door became the current object";
     EXPECT_FALSE(OpenShown());
     EXPECT_EQ(hub().interactionType, "");
+    EXPECT_EQ(hub().currentPartIndex, -1) << "whatever the button did, no piece is pending after it";
     hub().OpenButtonfn();
     EXPECT_EQ(door.opened, 1) << "consumed";
 
