@@ -41,8 +41,8 @@ std::string MissingAttachPoints(const World& world) {
         if (!m) continue;
         for (const ModelPart& part : m->parts)
             if (!part.attach.empty() && !r->transform().Find(part.attach))
-                out += "\n  " + r->gameObject().path() + " (" + m->name + "): part '" + part.name + "' wants '" +
-                       part.attach + "'";
+                out.append("\n  ").append(r->gameObject().path()).append(" (").append(m->name).append("): part '")
+                    .append(part.name).append("' wants '").append(part.attach).append("'");
     }
     return out;
 }
