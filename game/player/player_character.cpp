@@ -434,10 +434,6 @@ void QuillomarPlayerCharacter::Update() {
     // 6. Movement input.
     moveInputs = {walker.inputX, walker.inputY};
     moveSmoothed += (moveInputs - moveSmoothed) * Clamp01(dt * inputSmoothingSpeed);
-    const bool turningInPlace = std::fabs(facingAngleDelta) > (tpModeState ? 16.0f : 0.4f) &&
-                                std::fabs(moveInputs.x) <= d && std::fabs(moveInputs.y) <= d;
-    const float strafe = turningInPlace ? 1.0f : std::fabs(moveInputs.y) > 0.5f ? 0.0f : std::fabs(moveInputs.x);
-    SetBothDamped(param::StrafeAmt, strafe, turningInPlace ? 0.6f : 0.4f, dt);
     SetBothDamped(param::MoveX, walker.inputX, 0.3f, dt);
     SetBothDamped(param::MoveY, walker.inputY, 0.4f, dt);
     if (walker.moving) moveTime = now;
@@ -459,7 +455,10 @@ void QuillomarPlayerCharacter::Update() {
         turnTimer = 0;
     }
 
-    // 8. "MoveDir".
+    // 8. "MoveDir", from this frame's facing delta.
+    const bool turningInPlace = std::fabs(facingAngleDelta) > (tpModeState ? 16.0f : 0.4f) &&
+                                std::fabs(moveInputs.x) <= d && std::fabs(moveInputs.y) <= d;
+    bool turnStep = false;
     forwardSpeedAmt = std::max(std::fabs(moveSmoothed.x), std::fabs(moveSmoothed.y));
     if (walker.prone && moveInputs.y < -d) forwardSpeedAmt = -forwardSpeedAmt;
     const bool swungLeft = weapon && weapon->swingSide;
@@ -488,11 +487,14 @@ void QuillomarPlayerCharacter::Update() {
     } else if (turningInPlace) {
         moveDir = facingAngleDelta > 0 ? 3 : 2;
         forwardSpeedAmt = 1;
+        turnStep = true;
         if (walker.prone) proneMoveTime = now;
     } else {
         moveDir = 0;
     }
     SetBoth(param::MoveDir, moveDir);
+    const float strafe = turnStep ? 1.0f : std::fabs(moveInputs.y) > 0.5f ? 0.0f : std::fabs(moveInputs.x);
+    SetBothDamped(param::StrafeAmt, strafe, turnStep ? 0.6f : 0.4f, dt);
 
     // 9. "ProneTransition".
     if (walker.prone && !lastProne_) proneStanceTime = now;
@@ -592,7 +594,8 @@ void QuillomarPlayerCharacter::Update() {
 
     // 15.
     const Vector3 playerForward = ProjectOnPlane(playerTransform->forward(), vec3::up);
-    boneAng1 = SignedAngle(ProjectOnPlane(transform().forward(), vec3::up), playerForward, vec3::up);
+    // How far the body is turned from the view: the head takes its share of that back.
+    boneAng1 = SignedAngle(playerForward, ProjectOnPlane(transform().forward(), vec3::up), vec3::up);
     if (walker.prone && moving) proneMoveTime = now;
     const float camYaw = mainCamTransform ? mainCamTransform->eulerAngles().y : modelYaw;
     if (weapon)
@@ -781,8 +784,9 @@ void QuillomarPlayerCharacter::Arms(bool unarmed, bool aiming, bool firingRecent
 
 // --- late update: the aim bends the bones the animators just posed --------------------------
 
+// Also while paused: the animators pose the bones every frame, even when no time passes.
 void QuillomarPlayerCharacter::LateUpdate() {
-    if (!initialised() || Time::timeScale() <= 0) return;
+    if (!initialised()) return;
     const bool crouched = walkerComponent && walkerComponent->crouched;
     if (rotateHead && headBone && headRotation > 0) {
         const float share = crouched ? headRotationCrouch : headRotation;

@@ -221,9 +221,9 @@ void QuillomarFPSRigidBodyWalker::PlayClip(const Asset<AudioClip>& clip, float v
     if (AudioSource* source = hub->otherfx.get()) source->PlayOneShot(clip, volume);
 }
 
-void QuillomarFPSRigidBodyWalker::CallWeaponPivot(const char* operation) const {
-    if (const QuillomarFPSPlayer* hub = FPSPlayerComponent.get())
-        if (Component* pivot = hub->WeaponPivotComponent.get()) pivot->CallOperation(operation);
+QuillomarWeaponPivot* QuillomarFPSRigidBodyWalker::WeaponPivot() const {
+    const QuillomarFPSPlayer* hub = FPSPlayerComponent.get();
+    return hub ? hub->WeaponPivotComponent.get() : nullptr;
 }
 
 // --- per frame ---------------------------------------------------------------------------
@@ -355,7 +355,7 @@ void QuillomarFPSRigidBodyWalker::UpdateFriction() {
 void QuillomarFPSRigidBodyWalker::PlayLanding() {
     if (!inWater && landfx && !landState) {
         PlayClip(landfx);
-        CallWeaponPivot("PlayLandAnim");
+        if (QuillomarWeaponPivot* pivot = WeaponPivot()) pivot->PlayLandAnim();
         landState = true;
     }
     if (Animator* anim = CameraAnimatorComponent.get()) {
@@ -390,7 +390,7 @@ void QuillomarFPSRigidBodyWalker::JumpAndLand() {
             if (hub) PlayClip(hub->jumpfx);
             jumpfxstate = false;
         }
-        CallWeaponPivot("PlayJumpAnim");
+        if (QuillomarWeaponPivot* pivot = WeaponPivot()) pivot->PlayJumpAnim();
         if (Animator* anim = CameraAnimatorComponent.get()) {
             anim->speed = 1;
             anim->SetTrigger("CamJump");

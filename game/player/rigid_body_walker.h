@@ -24,6 +24,7 @@ class QuillomarPlayerCharacter;
 class QuillomarInputControl;
 class QuillomarSmoothMouseLook;
 class QuillomarWeaponBehavior;
+class QuillomarWeaponPivot;
 
 // How the "Sprint" button switches sprinting.
 enum class sprintType { hold = 0, toggle = 1, both = 2 };
@@ -285,7 +286,7 @@ private:
     float CapsuleRadius() const;
     bool PitchedUpWhileProne() const;
     void PlayClip(const Asset<AudioClip>& clip, float volume = 1) const;
-    void CallWeaponPivot(const char* operation) const;
+    QuillomarWeaponPivot* WeaponPivot() const;
 
     bool capHitFound_ = false;  // the last ground sweep hit something
 };

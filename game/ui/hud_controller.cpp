@@ -9,6 +9,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "game/npc/character_damage.h"
 #include "game/player_state/fps_player.h"
 #include "game/player_state/saved_progress.h"
 #include "game/ui/scene_flow.h"
@@ -21,7 +22,7 @@ void QuillomarHudCameraScript::Describe(Fields<QuillomarHudCameraScript>& f) {
     using T = QuillomarHudCameraScript;
     f("pauseMenu", &T::pauseMenu)("Player", &T::Player)("ClickSound", &T::ClickSound)
      ("Playerforhelath", &T::Playerforhelath)("PlayerpositionSurvivalMode", &T::PlayerpositionSurvivalMode)
-     ("playerWeapons", &T::playerWeapons)("settingsPanel", &T::settingsPanel)("pauseButton", &T::pauseButton)("DeadNumber", &T::DeadNumber)
+     ("playerWeapons", &T::playerWeapons)("settingsPanel", &T::settingsPanel)("pauseButton", &T::pauseButton)
      ("failDelay", &T::failDelay).min(0);
     f.operation("pauseFunction", &T::pauseFunction);
     f.operation("resumeFunction", &T::resumeFunction);
@@ -43,7 +44,7 @@ void QuillomarHudCameraScript::Start() {
     keys::IntroShown.Delete();
     Screen::SetKeepAwake(true);
     ApplySavedSettings(world());  // the mute switch and the player's settings
-    DeadNumber = 0;
+    QuillomarCharacterDamage::DeadNumber = 0;  // the dead of the last run do not count in this one
     pauseKey_ = Input::Of(world()).ButtonOf("Pause");
 }
 

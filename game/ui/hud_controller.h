@@ -28,7 +28,6 @@ public:
     Ref<QuillomarPlayerWeapons> playerWeapons;
     Ref<GameObject> settingsPanel;  // optional: opened from the pause menu
     Ref<GameObject> pauseButton;    // while it is shown, the "Pause" control pauses and resumes
-    int DeadNumber = 0;
     float failDelay = 3;  // seconds of game time from the fall to the game-over scene
 
     static void Describe(Fields<QuillomarHudCameraScript>& f);

@@ -13,8 +13,10 @@ namespace quill {
 std::string HudNumber(double value) {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
         return std::to_string(static_cast<long long>(value));
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, float(value));  // the shortest that reads back
+    // The shortest digits that read back, never in exponent form: a remainder of a few
+    // millionths reads "0.000004", not "4e-06". Room for the smallest float's 45 decimals.
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, float(value), std::chars_format::fixed);
     return std::string(buf, r.ptr);
 }
 

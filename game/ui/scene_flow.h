@@ -28,8 +28,9 @@ inline constexpr std::string_view kLevel = "Level";
 // the scene.
 Routine LoadSceneAfter(std::string scene, float seconds, bool realTime = false);
 
-// The gameplay scene again, its intro skipped: an interstitial, the store saved, and the
-// scene after 2 s of real time (the routine "Leave" on owner).
+// The gameplay scene again: an interstitial, "IntroShown" set and the store saved, and the
+// scene after 2 s of real time (the routine "Leave" on owner). The intro still plays: its
+// start deletes the key.
 void RestartGamePlay(Component& owner);
 
 // Shows or hides an optional object.

@@ -166,6 +166,11 @@ void QuillomarIronsights::PlayIdleAnim() { SetBob(false, false); }
 // --- state helpers --------------------------------------------------------------------------
 
 bool QuillomarIronsights::Zoomed() const { return FPSPlayerComponent && FPSPlayerComponent->zoomed; }
+// A firearm: neither the empty hands nor a blade, whose aim button blocks rather than aims.
+bool QuillomarIronsights::HoldsGun() const {
+    const QuillomarWeaponBehavior* weapon = WeaponBehaviorComponent.get();
+    return weapon && !weapon->unarmed && !weapon->IsMelee();
+}
 bool QuillomarIronsights::CanBackstab() const { return FPSPlayerComponent && FPSPlayerComponent->canBackstab; }
 
 // The camera sits below 0.85 of its standing height (crouching, going prone or rising).
@@ -299,7 +304,7 @@ void QuillomarIronsights::MovingPose(float dt) {
         nextFov = defaultFov;
         if (reloading) {
             bobMove = sideMove = 0;
-        } else if (Zoomed() && weapon && !weapon->unarmed) {
+        } else if (Zoomed() && HoldsGun()) {
             bobMove = 0;
         } else if (w.crouched || CameraLow()) {
             bobMove = weapon ? weapon->crouchWalkYPosition : 0.0f;
@@ -352,7 +357,7 @@ void QuillomarIronsights::StandingPose(float dt) {
     // Breathing: small while aiming, larger treading water.
     const float t = Time::time();
     float amount = 0.0012f * (weapon ? weapon->idleSwayAmt : 1.0f);
-    if (Zoomed() && weapon && !weapon->unarmed)
+    if (Zoomed() && HoldsGun())
         amount = 0.0005f * weapon->zoomIdleSwayAmt;
     else if (w.swimming)
         amount = 0.003f * (weapon ? weapon->swimIdleSwayAmt : 1.0f);

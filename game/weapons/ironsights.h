@@ -186,6 +186,7 @@ private:
                         const Vector3& weapAngle, float camRate, float weapRate);
     void PlaySights(const Asset<AudioClip>& clip);
     bool Zoomed() const;
+    bool HoldsGun() const;
     bool CanBackstab() const;
     bool CameraLow() const;
     bool AtStandingHeight() const;

@@ -58,7 +58,7 @@ void QuillomarWeaponBehavior::Describe(Fields<QuillomarWeaponBehavior>& f) {
      ("projSpawnForward", &W::projSpawnForward)("projectileForce", &W::projectileForce)
      ("pullProjectileForce", &W::pullProjectileForce)("minimumProjForce", &W::minimumProjForce)
      ("projRotUp", &W::projRotUp)("projRotSide", &W::projRotSide)("fuseTime", &W::fuseTime)
-     ("damageAdd", &W::damageAdd)("projectile", &W::projectile)("projectileForceAmt", &W::projectileForceAmt);
+     ("projectile", &W::projectile)("projectileForceAmt", &W::projectileForceAmt);
     f("pullTime", &W::pullTime)("pullTimer", &W::pullTimer)("releaseTime", &W::releaseTime)
      ("releaseTimer", &W::releaseTimer)("maxHoldTime", &W::maxHoldTime)("fireHoldTimer", &W::fireHoldTimer)
      ("fireHoldMult", &W::fireHoldMult).range(0, 1)

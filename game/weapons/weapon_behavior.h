@@ -115,7 +115,6 @@ public:
     float projRotUp = 0;
     float projRotSide = 0;
     float fuseTime = 2;           // grenade fuse at zero hold, seconds
-    float damageAdd = 0;          // arrow damage added at full draw
     Ref<GameObject> projectile;
     float projectileForceAmt = 0;
 

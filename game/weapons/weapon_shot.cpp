@@ -275,7 +275,7 @@ void QuillomarWeaponBehavior::LaunchProjectile() {
         if (Collider* own = thrown->GetComponent<Collider>(); own && capsule) Physics::IgnoreCollision(*own, *capsule);
         if (auto* arrow = thrown->GetComponent<QuillomarArrowObject>()) {
             arrow->InitializeProjectile();
-            arrow->damageAddAmt = damageAdd * fireHoldMult;
+            arrow->damageAddAmt = arrow->damageAdd * fireHoldMult;
             arrow->velFactor = fireHoldMult;
             arrow->objectPoolIndex = projectilePoolIndex;
             // Hidden for a moment where the camera would see it appear inside the view.

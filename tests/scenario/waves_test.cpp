@@ -14,6 +14,7 @@
 #include "game/player/smooth_mouse_look.h"
 #include "game/player_state/fps_player.h"
 #include "game/player_state/saved_progress.h"
+#include "game/weapons/player_weapons.h"
 #include "tests/support/test_world.h"
 
 namespace quill {
@@ -42,6 +43,8 @@ TEST(WaveSurvival, WavesInTheCourtyardComeEndAndLeaveNothingBehind) {
     t.StepSeconds(0.5f);
     GameObject* player = t.Find("Player");
     ASSERT_TRUE(player && player->activeInHierarchy());
+    // The HUD's wake-up puts the empty hands first; the shop's weapon waits on its key.
+    EXPECT_EQ(t.world.FindObjectOfType<QuillomarPlayerWeapons>()->currentWeapon, 0);
     player->GetComponent<QuillomarFPSPlayer>()->invulnerable = true;
     // Allies who fall would leave fewer objects behind and hide a leak: they stand fast here.
     for (auto* ally : t.Find("Wave Survival NPCs/Defenders")->GetComponentsInChildren<QuillomarCharacterDamage>())

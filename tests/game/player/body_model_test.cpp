@@ -229,6 +229,51 @@ TEST_F(BodyModel, SpineBendsWithTheLookWhileAimingAndHeadTurnsBack) {
     EXPECT_LT(body->spineAngles.x, -5) << "looking up leans the spine back";
     EXPECT_EQ(body->anim->GetInteger("ArmsState"), kArmsAiming);
     EXPECT_NEAR(body->anim->GetLayerWeight(1), 1, 1e-3f) << "the torso layer holds the weapon up";
+
+    // Paused, the animator still poses the bones each frame: the bend must stay on them.
+    const Quaternion bent = spine->rotation();
+    t.world.time.timeScale = 0;
+    t.Step(3);
+    EXPECT_LT(Angle(spine->rotation(), bent), 0.1f) << "the paused body keeps its pose";
+}
+
+TEST_F(BodyModel, WalkingAtAnAngleTurnsTheBodyAndTheHeadBackToTheView) {
+    BuildBody();
+    t.Hold("Forward");
+    t.Hold("Right");
+    t.StepSeconds(1.5f);
+    const auto yaw = [](const Transform& x) { return std::atan2(x.forward().x, x.forward().z) * kRad2Deg; };
+    const float view = yaw(walker->transform());
+    const float bodyTurn = DeltaAngle(view, yaw(body->transform()));
+    const float headTurn = DeltaAngle(view, yaw(*body->headBone));
+    ASSERT_TRUE(body->rotateHead);
+    EXPECT_GT(bodyTurn, 20) << "the legs face the way the player walks, to the right";
+    EXPECT_NEAR(body->boneAng1, bodyTurn, 0.5f);
+    // headRotation 0.7 takes 70 % of the twist back; the walk clip sways the head a few degrees.
+    EXPECT_GT(headTurn, 0);
+    EXPECT_LT(headTurn, bodyTurn * 0.5f) << "the head takes most of the twist back";
+}
+
+TEST_F(BodyModel, TurningTheViewWithTheWeaponUpStepsOnTheSpot) {
+    BuildBody();
+    t.Hold("Zoom");
+    t.StepSeconds(1);
+    ASSERT_TRUE(hub->zoomed);
+    Animator& a = *body->anim;
+    t.SetAxis("Mouse X", 2);  // turning right, standing still
+    int turnFrames = 0;
+    bool snapped = false;
+    for (int i = 0; i < 60; ++i) {
+        t.Step();
+        if (std::fabs(body->facingAngleDelta) <= 0.4f) continue;
+        // The step begins in the frame the view turns past the first-person threshold.
+        EXPECT_EQ(a.GetInteger("MoveDir"), 3) << "frame " << i;
+        ++turnFrames;
+        snapped = snapped || body->facingAngleDelta == 16.5f;
+    }
+    EXPECT_GT(turnFrames, 30);
+    EXPECT_TRUE(snapped) << "held over 0.6 s, the turn snaps to a whole step";
+    EXPECT_GT(a.GetFloat("StrafeAmt"), 0.5f);
 }
 
 }  // namespace

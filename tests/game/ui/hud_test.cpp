@@ -12,6 +12,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/ui_controls.h"
 #include "engine/ui/ui_graphics.h"
+#include "game/npc/character_damage.h"
 #include "game/player_state/saved_progress.h"
 #include "game/ui/hud_controller.h"
 #include "game/ui/help_text.h"
@@ -19,6 +20,7 @@
 #include "game/ui/level_load_fade.h"
 #include "game/ui/settings.h"
 #include "game/weapons/ironsights.h"
+#include "game/weapons/player_weapons.h"
 #include "tests/game/player_state/player_rig_fixture.h"
 
 namespace quill {
@@ -68,6 +70,11 @@ TEST(HudTexts, WriteThePartsFormatsWhenAValueChanges) {
     EXPECT_EQ(TextOf(t, "Wave"), "Wave 3 - Remaining : 11");
     EXPECT_FLOAT_EQ(t.Get<UIText>("Wave")->color.g, 0.5f);
     EXPECT_EQ(TextOf(t, "Warmup"), "Warmup Time : 2") << "halves round to even";
+    // Plain decimals, never the exponent form, down to the smallest float.
+    for (const auto& [value, text] : {std::pair<float, std::string>{0.000004f, "0.000004"}, {-0.25f, "-0.25"},
+                                      {1000000.5f, "1000000.5"}})
+        EXPECT_EQ(HudNumber(value), text);
+    EXPECT_EQ(HudNumber(1e-45f).find('e'), std::string::npos) << HudNumber(1e-45f);
 
     ammo->showMags = false;  // a weapon without a magazine
     warmup->warmupGui = 3.5f;
@@ -106,6 +113,24 @@ protected:
     QuillomarHudCameraScript& hud() { return *rig.t.Get<QuillomarHudCameraScript>("HudController"); }
     PlayerRigFixture rig;
 };
+
+// Wake-up and start of the gameplay HUD: the player at the start mark with the empty hands
+// first, the mute switch applied and the dead of the last run forgotten.
+TEST(HudStart, PlacesThePlayerPicksTheHandsFirstMutesAndForgetsTheDead) {
+    QuillomarCharacterDamage::DeadNumber = 4;
+    PlayerRigFixture rig(R"(
+        { "name": "Start", "transform": { "position": [6, 0, -3] } },
+        { "name": "HudController", "components": [ { "type": "AudioSource", "playOnAwake": false },
+            { "type": "QuillomarHudCameraScript", "Player": "PlayerRig/Player", "Playerforhelath": "PlayerRig/Player",
+              "PlayerpositionSurvivalMode": "Start", "playerWeapons": "PlayerRig/Weapons" } ] },
+        )", "", [] { keys::Sound.Set(1); });
+    ASSERT_EQ(rig.error, "");
+    EXPECT_EQ(QuillomarCharacterDamage::DeadNumber, 0);
+    EXPECT_EQ(AudioListener::volume(), 0) << "\"Sound\" 1 starts muted";
+    EXPECT_EQ(rig.t.Get<QuillomarPlayerWeapons>("Weapons")->firstWeapon, 0);
+    EXPECT_NEAR(rig.player->transform().position().x, 6, 1e-3f);
+    EXPECT_NEAR(rig.player->transform().position().z, -3, 1e-3f);
+}
 
 TEST_F(Hud, PauseFreezesTheGameAndItsSoundsUntilResumed) {
     TestWorld& t = rig.t;

@@ -119,7 +119,7 @@ TEST_F(InGameMenu, ModeAndRestartButtonsSaveTheModeFreezeThePlayerAndReloadTheHo
         EXPECT_FALSE(menu->enabled());
         EXPECT_FALSE(rig->hub().menuDisplayed);
         EXPECT_TRUE(menu->IsRoutineRunning("Leave")) << "the scene is loaded again";
-        EXPECT_EQ(keys::IntroShown.Get(), 1) << "and its intro skipped";
+        EXPECT_EQ(keys::IntroShown.Get(), 1) << "and its intro marked seen";
         EXPECT_EQ(lastClip(), "ui_click");
     }
 }

@@ -3,6 +3,7 @@
 // free aiming inside its window.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "engine/render/camera.h"
@@ -131,6 +132,42 @@ TEST(Ironsights, ReloadsAndBlockingSwingsKeepTheHipPose) {
         EXPECT_FALSE(r.sights().AimPoseAllowed()) << "still within the swing";
         r.t.StepSeconds(0.1f);
         EXPECT_TRUE(r.sights().AimPoseAllowed()) << "the block comes back after fireRate";
+    }
+}
+
+// Raising a blade's block is no aim through sights: the walk keeps its bob and standing keeps
+// the hip's breathing, where a gun held aimed steadies both.
+TEST(Ironsights, AKnifeBlockKeepsTheHipBobAndBreathing) {
+    struct Case {
+        const char* name;
+        int weapon;
+        bool walk;
+        std::function<float(const QuillomarWeaponBehavior&)> expected;  // bobMove walking, breath still
+    };
+    const Case cases[] = {
+        {"knife block, walking", 2, true, [](auto& w) { return w.walkYPosition; }},
+        {"pistol aimed, walking", 1, true, [](auto&) { return 0.0f; }},
+        {"knife block, still", 2, false, [](auto& w) { return 0.0012f * w.idleSwayAmt; }},
+        {"pistol aimed, still", 1, false, [](auto& w) { return 0.0005f * w.zoomIdleSwayAmt; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AimRig r(c.weapon);
+        ASSERT_EQ(r.error, "");
+        r.t.Hold("Zoom");
+        if (c.walk) r.t.Hold("Forward");
+        r.t.StepSeconds(1.0f);
+        ASSERT_TRUE(r.hub().zoomed);
+        ASSERT_TRUE(r.sights().AimPoseAllowed());
+        if (c.walk) {
+            EXPECT_FLOAT_EQ(r.sights().bobMove, c.expected(r.weapon()));
+        } else {
+            const float t = r.now();
+            EXPECT_NEAR(r.sights().idleX, std::sin(1.25f * t) * c.expected(r.weapon()), 1e-7f);
+            EXPECT_NEAR(r.sights().idleY, std::sin(1.5f * t) * c.expected(r.weapon()), 1e-7f);
+            EXPECT_GT(std::max(std::fabs(std::sin(1.25f * t)), std::fabs(std::sin(1.5f * t))), 0.2f)
+                << "a moment where the amounts tell apart";
+        }
     }
 }
 

@@ -173,7 +173,8 @@ TEST_F(ProjectileTest, AThrowAfterTheLongestHoldBurnsAFifthOfASecondAndAnArrowTa
     auto* arrow = bow.projectile->GetComponent<QuillomarArrowObject>();
     ASSERT_TRUE(arrow);
     EXPECT_NEAR(arrow->velFactor, 1, 0.02f);
-    EXPECT_FLOAT_EQ(arrow->damageAddAmt, bow.damageAdd * arrow->velFactor);
+    EXPECT_FLOAT_EQ(arrow->damageAddAmt, arrow->damageAdd * arrow->velFactor) << "the arrow's own extra damage";
+    EXPECT_NEAR(arrow->damage + arrow->damageAddAmt, 70, 1.5f) << "a full draw of the rig's bow";
     EXPECT_EQ(arrow->objectPoolIndex, kArrowEntry);
 }
 

@@ -148,6 +148,22 @@ TEST_F(DragTest, AHangingThingFallsWithItsSoundWhenGrabbed) {
     EXPECT_EQ(played, 1);
 }
 
+// Knocked against the player's own body, a held thing falls only where the rig asks for it.
+TEST_F(DragTest, AHeldBodyTouchingThePlayerIsDroppedOnlyWhenSetTo) {
+    for (const bool dropOnTouch : {true, false}) {
+        SCOPED_TRACE(dropOnTouch);
+        Build(Shelf(kFreeBox));
+        drag().dropOnPlayerCollision = dropOnTouch;
+        HoldUse(0.6f);
+        ASSERT_TRUE(Holding());
+        box().setPosition(rig->player->transform().position() + Vector3(0, 0.2f, 0.5f));
+        rig->t.Step(3);
+        EXPECT_EQ(Holding(), !dropOnTouch);
+        EXPECT_EQ(box().drag, dropOnTouch ? 0.3f : 10.0f) << "its own drag back once dropped";
+        rig->t.Release("Use");
+    }
+}
+
 
 // --- the hotel's own things to carry ---------------------------------------------------------
 
