@@ -184,6 +184,8 @@ Routine QuillomarPlayerWeapons::SelectWeapon(int index, bool isOffhandThrow, boo
             }
             weapon->sprintState = true;
             object->SetActive(false);
+            if (weaponOrder.size() > 1)
+                if (GameObject* second = weaponOrder[1].get()) second->transform().setPosition(transform().position());
             continue;
         }
         if (sights) {

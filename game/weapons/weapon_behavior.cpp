@@ -16,6 +16,7 @@
 #include "engine/render/light.h"
 #include "engine/render/particles.h"
 #include "engine/render/renderers.h"
+#include "game/player/cam_and_weap_anims.h"
 #include "game/player/camera_control.h"
 #include "game/player/input_control.h"
 #include "game/player/rigid_body_walker.h"
@@ -26,6 +27,7 @@
 #include "game/weapons/object_pool.h"
 #include "game/weapons/player_weapons.h"
 #include "game/weapons/weapon_effects.h"
+#include "game/weapons/weapon_pivot.h"
 
 namespace quill {
 
@@ -143,7 +145,8 @@ void QuillomarWeaponBehavior::Describe(Fields<QuillomarWeaponBehavior>& f) {
      ("shellRotateUp", &W::shellRotateUp)("shellRotateSide", &W::shellRotateSide)
      ("shellEjectDirection", &W::shellEjectDirection)("shell", &W::shell);
     f("weapRollAmtSmoothed", &W::weapRollAmtSmoothed)("rollAngleVel", &W::rollAngleVel)
-     ("strafeSmoothed", &W::strafeSmoothed)("blockRoll", &W::blockRoll)("rollSwayAmt", &W::rollSwayAmt)
+     ("strafeSmoothed", &W::strafeSmoothed)("weapRollAmt", &W::weapRollAmt)("blockRoll", &W::blockRoll)
+     ("backstabRoll", &W::backstabRoll)("rollSwayAmt", &W::rollSwayAmt)
      ("strafeRoll", &W::strafeRoll)("initialRollAngle", &W::initialRollAngle)("rollRot", &W::rollRot)
      ("rollNeutralAngle", &W::rollNeutralAngle)("gunAnglesTarget", &W::gunAnglesTarget)("gunAngles", &W::gunAngles)
      ("gunAngleVel", &W::gunAngleVel);
@@ -154,6 +157,7 @@ void QuillomarWeaponBehavior::Describe(Fields<QuillomarWeaponBehavior>& f) {
      ("IronsightsComponent", &W::IronsightsComponent)("PlayerWeaponsComponent", &W::PlayerWeaponsComponent)
      ("InputComponent", &W::InputComponent)("MouseLookComponent", &W::MouseLookComponent)
      ("CameraControlComponent", &W::CameraControlComponent)("WeaponEffectsComponent", &W::WeaponEffectsComponent)
+     ("WeaponPivotComponent", &W::WeaponPivotComponent)("CamAndWeapAnimsComponent", &W::CamAndWeapAnimsComponent)
      ("capsule", &W::capsule)("ammoText", &W::ammoText)("firefx", &W::firefx)
      ("otherfx", &W::otherfx)("aSource2", &W::aSource2)
      ("tpUseShotgunAnims", &W::tpUseShotgunAnims)("tpOffhandMeleeIsBash", &W::tpOffhandMeleeIsBash)
@@ -230,6 +234,19 @@ void QuillomarWeaponBehavior::SetCameraTrigger(const char* trigger, float speed)
     }
 }
 
+void QuillomarWeaponBehavior::SetTriggerIfPresent(Animator* anim, const char* trigger) {
+    if (anim && anim->HasParameter(trigger)) anim->SetTrigger(trigger);
+}
+
+void QuillomarWeaponBehavior::SetBodyTrigger(const char* trigger) const {
+    SetTriggerIfPresent(PlayerModelAnim.get(), trigger);
+}
+
+bool QuillomarWeaponBehavior::CanBackstab() const {
+    const QuillomarFPSPlayer* hub = FPSPlayerComponent.get();
+    return hub && hub->canBackstab;
+}
+
 // How far the weapon object's own animation (switch and sprint poses) has played, 0..1+;
 // 1 without an animator.
 float QuillomarWeaponBehavior::ObjectAnimationProgress() const {
@@ -267,12 +284,21 @@ void QuillomarWeaponBehavior::GatherReferences() {
         if (const QuillomarFPSPlayer* hub = FPSPlayerComponent.get(); hub && !ammoText)
             if (const GameObject* ui = hub->ammoUiObj.get()) ammoText = ui->GetComponent<QuillomarAmmoText>();
     }
-    if (const QuillomarFPSPlayer* hub = FPSPlayerComponent.get()) MouseLookComponent = hub->MouseLookComponent;
+    if (const QuillomarFPSPlayer* hub = FPSPlayerComponent.get()) {
+        MouseLookComponent = hub->MouseLookComponent;
+        WeaponPivotComponent = hub->WeaponPivotComponent;
+    }
+    if (const QuillomarIronsights* sights = IronsightsComponent.get())
+        CamAndWeapAnimsComponent = sights->CamAndWeapAnimsComponent;
+    // Those two may not have started yet at the first selection.
+    if (!CamAndWeapAnimsComponent && mainCamTransform && mainCamTransform->parent())
+        CamAndWeapAnimsComponent = mainCamTransform->parent()->gameObject().GetComponent<QuillomarCamAndWeapAnims>();
     if (!MouseLookComponent && mainCamTransform && mainCamTransform->parent())
         MouseLookComponent = mainCamTransform->parent()->gameObject().GetComponent<QuillomarSmoothMouseLook>();
     if (GameObject* root = weaponObj.get()) {
         PlayerWeaponsComponent = root->GetComponent<QuillomarPlayerWeapons>();
         WeaponEffectsComponent = root->GetComponent<QuillomarWeaponEffects>();
+        if (!WeaponPivotComponent) WeaponPivotComponent = root->GetComponentInChildren<QuillomarWeaponPivot>(true);
         const std::vector<AudioSource*> sources = root->GetComponents<AudioSource>();
         firefx = sources.size() > 0 ? sources[0] : nullptr;
         otherfx = sources.size() > 1 ? sources[1] : nullptr;
@@ -322,6 +348,13 @@ void QuillomarWeaponBehavior::InitializeWeapon() {
 
     CancelWeaponPull(false);
     muzzActive = true;
+    // The ammunition line only means something for a weapon that spends cartridges. A
+    // player hidden by a cutscene gets the HUD back with the player, not here.
+    if (const QuillomarFPSPlayer* hub = FPSPlayerComponent.get()) {
+        if (GameObject* canvas = hub->canvasObj.get(); canvas && hub->gameObject().activeInHierarchy())
+            canvas->SetActive(true);
+        if (GameObject* ammoUi = hub->ammoUiObj.get()) ammoUi->SetActive(hub->showAmmo && !unarmed && !IsMelee());
+    }
     if (const QuillomarPlayerWeapons* weapons = PlayerWeaponsComponent.get()) {
         if (weapons->sunLightObj) sunLightObj = weapons->sunLightObj;
         shadeColor = weapons->shadeColor;
@@ -588,6 +621,10 @@ void QuillomarWeaponBehavior::PullAndRelease() {
         }
         if (!pullAnimState && !releaseAnimState) {
             SetWeaponTrigger("Pull");
+            if (tpWeaponAnimType == 6) {
+                SetBodyTrigger("BowPull");
+                if (!walker.prone) SetTriggerIfPresent(tpBowAnim.get(), "BowPull");
+            }
             if (doCamPullAnim1) SetCameraTrigger("CamMeleeSwingRight", CamPullAnim1speed);
             if (doCamPullAnim2) SetCameraTrigger("CamSwitch", CamPullAnim2speed);
             if (AudioSource* fx = otherfx.get(); fx && pullSnd) {
@@ -608,6 +645,8 @@ void QuillomarWeaponBehavior::PullAndRelease() {
             releaseTimer = now;
             if (!(doReload && reloading())) {
                 SetWeaponTrigger("Fire");
+                if (tpWeaponAnimType == 7) SetBodyTrigger("Throw");
+                SetTriggerIfPresent(tpBowAnim.get(), "Release");
                 if (doCamReleaseAnim1) SetCameraTrigger("CamMeleeSwingRight", CamReleaseAnim1speed);
                 if (doCamReleaseAnim2) SetCameraTrigger("CamSwitch", CamReleaseAnim2speed);
             }

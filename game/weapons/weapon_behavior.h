@@ -33,6 +33,8 @@ class QuillomarIronsights;
 class QuillomarPlayerWeapons;
 class QuillomarSmoothMouseLook;
 class QuillomarWeaponEffects;
+class QuillomarWeaponPivot;
+class QuillomarCamAndWeapAnims;
 
 class QuillomarWeaponBehavior : public Component {
 public:
@@ -302,10 +304,12 @@ public:
     Ref<GameObject> shell;
 
     // --- roll and angles ---
+    float weapRollAmt = 1;
     float weapRollAmtSmoothed = 0;
     float rollAngleVel = 0;
     float strafeSmoothed = 0;
     float blockRoll = 30;
+    float backstabRoll = 30;      // degrees while a stab in the back is offered
     float rollSwayAmt = 30;
     float strafeRoll = 0.5f;
     float initialRollAngle = 0;
@@ -331,6 +335,8 @@ public:
     Ref<QuillomarSmoothMouseLook> MouseLookComponent;
     Ref<QuillomarCameraControl> CameraControlComponent;
     Ref<QuillomarWeaponEffects> WeaponEffectsComponent;
+    Ref<QuillomarWeaponPivot> WeaponPivotComponent;          // its jump and landing offsets turn the weapon
+    Ref<QuillomarCamAndWeapAnims> CamAndWeapAnimsComponent;  // the bob's roll, through the iron sights
     Ref<CapsuleCollider> capsule;
     Ref<QuillomarAmmoText> ammoText;  // the HUD's, on the hub's ammunition object
     Ref<AudioSource> firefx;    // the weapon root's source 0, also the first automatic-fire source
@@ -423,6 +429,11 @@ private:
     bool Switching() const;
     void SetWeaponTrigger(const char* trigger) const;
     void SetCameraTrigger(const char* trigger, float speed) const;
+    // The body model's and the third-person models' animators answer only the triggers
+    // their controllers define; the others are left alone.
+    static void SetTriggerIfPresent(Animator* anim, const char* trigger);
+    void SetBodyTrigger(const char* trigger) const;
+    bool CanBackstab() const;
     void RaiseOrLower();
     void DryFire();
     void FireModeSwitch();
@@ -437,7 +448,7 @@ private:
     void MoveMagazine();
     void MuzzleFade();
     Transform* ThirdPersonMuzzle() const;
-    Vector3 SmokePosition(const Vector3& offset) const;
+    Vector3 SmokePosition(const Vector3& offset, bool besideWhenFreeAiming) const;
     MeshRenderer* FlashInView() const;
     void WeaponRoll();
     void WeaponAngles();

@@ -9,6 +9,7 @@
 #include "engine/render/light.h"
 #include "engine/render/particles.h"
 #include "engine/render/renderers.h"
+#include "game/player/cam_and_weap_anims.h"
 #include "game/player/input_control.h"
 #include "game/player/rigid_body_walker.h"
 #include "game/player/smooth_mouse_look.h"
@@ -18,6 +19,7 @@
 #include "game/weapons/weapon_effects.h"
 #include "game/weapons/shell_ejection.h"
 #include "game/weapons/weapon_behavior.h"
+#include "game/weapons/weapon_pivot.h"
 
 namespace quill {
 
@@ -67,11 +69,13 @@ void QuillomarWeaponBehavior::WeaponKick() {
 // a shot's 0.4..0.5 reads as a near-white burst.
 static Color FlashTint(const Color& tint) { return Color{tint.r, tint.g, tint.b, std::min(1.0f, tint.a * 2)}; }
 
-// Where smoke and tracers start: beside the view, just ahead of the camera.
+// Where smoke and tracers start: beside the view (the offset's x to the right, y up, unless
+// left out), just ahead of the camera.
 static Vector3 BesideTheView(const Transform& cam, const Vector3& offset, float forward, const Vector3& look,
-                             bool zoomed) {
+                             bool useX, bool useY) {
     Vector3 p = cam.position();
-    if (!zoomed) p += cam.right() * offset.x + cam.up() * offset.y;
+    if (useX) p += cam.right() * offset.x;
+    if (useY) p += cam.up() * offset.y;
     return p + cam.forward() * forward + look * offset.z;
 }
 
@@ -81,9 +85,13 @@ Transform* QuillomarWeaponBehavior::ThirdPersonMuzzle() const {
     return ThirdPerson() ? thirdPersonSmokePos.get() : nullptr;
 }
 
-Vector3 QuillomarWeaponBehavior::SmokePosition(const Vector3& offset) const {
+// Aimed down the sights smoke rises from the middle of the view, except from a weapon aimed
+// freely inside the screen (besideWhenFreeAiming), which keeps its place beside it.
+Vector3 QuillomarWeaponBehavior::SmokePosition(const Vector3& offset, bool besideWhenFreeAiming) const {
     if (const Transform* tp = ThirdPersonMuzzle()) return tp->position();
-    return BesideTheView(*mainCamTransform, offset, smokeForward, weaponLookDirection, Zoomed());
+    const QuillomarFPSPlayer* hub = FPSPlayerComponent.get();
+    const bool beside = !Zoomed() || (besideWhenFreeAiming && hub && hub->dzAiming);
+    return BesideTheView(*mainCamTransform, offset, smokeForward, weaponLookDirection, beside, beside);
 }
 
 // The flash drawn in this view: the third-person model's in third person (none when the
@@ -105,7 +113,7 @@ Routine QuillomarWeaponBehavior::MuzzFlash() {
         }
         if (ParticleEmitter* smoke = muzzleSmokeParticles.get(); smoke && useMuzzleSmoke && mainCamTransform) {
             smoke->startColor.a = muzzleSmokeAlpha;
-            smoke->transform().setPosition(SmokePosition(muzzleSmokeOffset));
+            smoke->transform().setPosition(SmokePosition(muzzleSmokeOffset, false));
             smoke->Emit(int(std::nearbyint(smoke->emissionRate)));
         }
     }
@@ -163,7 +171,7 @@ Routine QuillomarWeaponBehavior::BarrelSmoke() {
             break;
         const bool firing = InputComponent && InputComponent->fireHold && !reloading() && now - shootStartTime <= 0.1f;
         if (!firing && mainCamTransform) {
-            smoke->transform().setPosition(SmokePosition(barrelSmokeOffset));
+            smoke->transform().setPosition(SmokePosition(barrelSmokeOffset, true));
             if (Time::timeScale() > 0) smoke->Emit(int(std::nearbyint(smoke->emissionRate)));
         }
         co_await NextFrame{};
@@ -236,24 +244,38 @@ Routine QuillomarWeaponBehavior::EmitTracers(Vector3 tracerDirection) {
         co_return;
     }
     const Vector3 along = weaponLookDirection + tracerDirection;
-    tracerOrigin = BesideTheView(*mainCamTransform, tracerOffset, smokeForward, weaponLookDirection, Zoomed());
+    tracerOrigin = BesideTheView(*mainCamTransform, tracerOffset, smokeForward, weaponLookDirection, !Zoomed(), true);
     if (effects) effects->BulletTracers(along, tracerOrigin, tracerDist, tracerSwimDist, true);
 }
 
-// The model rolls with the strafe, the sway and a raised block, about the muzzle.
+// The model rolls with the strafe, the sway, the bob, a raised block or a stab in the back,
+// about the muzzle.
 void QuillomarWeaponBehavior::WeaponRoll() {
     GameObject* mesh = weaponMesh.get();
     if (!mesh) return;
     const float now = Time::time();
+    const float dt = Time::deltaTime();
     float target = 0;
-    if (now - shootStartTime > fireRate && zoomIsBlock && Zoomed()) target = blockRoll;
-    weapRollAmtSmoothed = SmoothDampAngle(weapRollAmtSmoothed, target, rollAngleVel, 0.1f, Time::deltaTime());
+    if (now - shootStartTime > fireRate) {
+        if (CanBackstab()) target = backstabRoll;
+        else if (zoomIsBlock && Zoomed()) target = blockRoll;
+    }
+    weapRollAmtSmoothed = SmoothDampAngle(weapRollAmtSmoothed, target, rollAngleVel, 0.1f, dt);
     const float strafe = FPSWalkerComponent ? FPSWalkerComponent->inputX : 0;
-    strafeSmoothed = Lerp(strafeSmoothed, strafe, 7 * Time::deltaTime());
-    const float side = IronsightsComponent ? IronsightsComponent->side : 0;
-    rollRot = initialRollAngle + weapRollAmtSmoothed + side * rollSwayAmt - strafeSmoothed * strafeRoll;
+    strafeSmoothed = Lerp(strafeSmoothed, strafe, 7 * dt);
+    const QuillomarIronsights* sights = IronsightsComponent.get();
+    const float side = sights ? sights->side : 0;
+    const float pivotRoll = WeaponPivotComponent ? WeaponPivotComponent->animOffsetTarg.z : 0;
+    const float bobRoll = CamAndWeapAnimsComponent && sights
+                              ? CamAndWeapAnimsComponent->weapAngleAnim.z * sights->weapAngleBobAmt.z
+                              : 0;
+    rollRot = initialRollAngle + weapRollAmtSmoothed + side * rollSwayAmt + pivotRoll - strafeSmoothed * strafeRoll -
+              bobRoll;
     Transform& model = mesh->transform();
     rollNeutralAngle = DeltaAngle(model.localEulerAngles().z, rollRot);
+    // Aimed down the sights the model settles back where it was authored.
+    if (Zoomed() && !zoomIsBlock)
+        model.setLocalPosition(MoveTowards(model.localPosition(), meshRestPosition_, 0.05f * dt));
     const Transform* pivot = muzzleFlash ? muzzleFlash.get() : shotOrigin.get();
     if (!pivot || std::fabs(rollNeutralAngle) < 1e-4f) return;
     model.RotateAround(pivot->position(), model.forward(), rollNeutralAngle);
@@ -261,8 +283,9 @@ void QuillomarWeaponBehavior::WeaponRoll() {
 
 void QuillomarWeaponBehavior::WeaponAngles() {
     const float dt = Time::deltaTime();
+    const float pivotYaw = WeaponPivotComponent ? WeaponPivotComponent->animOffsetTarg.y : 0;
     gunAngles.x = SmoothDampAngle(gunAngles.x, gunAnglesTarget.x, gunAngleVel.x, 0.14f, dt);
-    gunAngles.y = SmoothDampAngle(gunAngles.y, gunAnglesTarget.y, gunAngleVel.y, 0.14f, dt);
+    gunAngles.y = SmoothDampAngle(gunAngles.y, gunAnglesTarget.y + pivotYaw, gunAngleVel.y, 0.14f, dt);
     gunAngles.z = SmoothDampAngle(gunAngles.z, gunAnglesTarget.z, gunAngleVel.z, 0.14f, dt);
     transform().setLocalEulerAngles(gunAngles);
 }

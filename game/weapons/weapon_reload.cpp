@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
@@ -81,11 +82,15 @@ Routine QuillomarWeaponBehavior::Reload() {
     SetWeaponTrigger("Reload");
     SetCameraTrigger("CamReloadSingle", 1);
     Asset<AudioClip> sound;
+    const bool prone = FPSWalkerComponent && FPSWalkerComponent->prone;
     if (bulletsNeeded > bulletsToReload && ammo > 0) {
         sound = reloadSnd;
+        if (!prone) SetBodyTrigger("ReloadSingle");
     } else {
         sound = reloadLastSnd;
         SetWeaponTrigger("Neutral");
+        if (!prone) SetBodyTrigger("ReloadLast");
+        if (tpUseShotgunAnims) SetTriggerIfPresent(tpShotgunAnim.get(), "Pump");
         reloadLastStartTime = Time::time();
         setReloading(false);
     }

@@ -132,18 +132,22 @@ Routine QuillomarWeaponBehavior::FireOneShot() {
     hitCount = 0;
     const bool melee = IsMelee() || meleeActive;
     if (melee) {
-        // Melee weapons alternate left and right swings; a bash always goes left.
-        if (!swingSide || meleeActive) {
+        // Melee weapons alternate left and right swings; a bash always goes left, a stab in
+        // the back always comes from the right.
+        if ((!swingSide && !CanBackstab()) || meleeActive) {
             SetCameraTrigger("CamMeleeSwingLeft", 1.6f);
             if (meleeActive) {
                 SetWeaponTrigger("Melee");
+                SetBodyTrigger("OffhandMelee");
             } else {
                 SetWeaponTrigger("MeleeSwingLeft");
+                SetBodyTrigger("SwingLeft");
                 swingSide = true;
             }
         } else {
             SetCameraTrigger("CamMeleeSwingRight", 1.7f);
             SetWeaponTrigger("MeleeSwingRight");
+            SetBodyTrigger("SwingRight");
             swingSide = false;
         }
         co_await WaitForSeconds{meleeActive ? offhandMeleeDelay : ThirdPerson() ? tpMeleeSwingDelay : meleeSwingDelay};
@@ -156,9 +160,9 @@ Routine QuillomarWeaponBehavior::FireOneShot() {
         else --ammo;
         if (burstFire) ++burstShotsFired;
         // The player's body in the third-person view fires too.
-        if (Animator* body = PlayerModelAnim.get()) body->SetTrigger("Fire");
-        if (Animator* shotgun = tpShotgunAnim.get(); shotgun && tpUseShotgunAnims) shotgun->SetTrigger("Pump");
-        if (Animator* pistol = tpPistolAnim.get()) pistol->SetTrigger("Fire");
+        SetBodyTrigger("Fire");
+        if (tpUseShotgunAnims) SetTriggerIfPresent(tpShotgunAnim.get(), "Pump");
+        SetTriggerIfPresent(tpPistolAnim.get(), "Fire");
     }
 
     if (projectileCount <= 0) co_return;

@@ -1,6 +1,7 @@
 // Carrying weapons through the named controls: number keys, the wheel and the cycle buttons,
-// holstering, the switch that ignores input while it runs, dropping (a pickup is thrown),
-// the death drop, ammunition given by pickups, and the weapon in the run summary.
+// holstering, the switch that ignores input while it runs, the HUD's ammunition line,
+// dropping (a pickup is thrown), the death drop, ammunition given by pickups, and the weapon
+// in the run summary.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -103,6 +104,30 @@ TEST(PlayerWeapons, HolsteringPutsTheWeaponAwayAndTheKeyBringsItBack) {
     }
     EXPECT_NEAR(rig.weapon().transform().localPosition().y, rig.weapon().unzoomYPosition, 0.01f)
         << "a weapon still comes up from below and settles at the hip";
+}
+
+// The HUD's ammunition line is shown for a weapon that spends cartridges and hidden for
+// the empty hands, a melee weapon, or a player who does not want it.
+TEST(PlayerWeapons, TheAmmunitionLineComesAndGoesWithTheWeaponInHand) {
+    WeaponRigFixture rig;
+    ASSERT_EQ(rig.error, "");
+    const GameObject* line = rig.hub().ammoUiObj.get();
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->activeSelf());
+    struct Case { const char* name; int key; int weapon; bool shown; };
+    const Case cases[] = {
+        {"the knife", 2, 2, false}, {"the bow", 4, 4, true}, {"the pistol", 1, 1, true},
+        {"the empty hands", 1, 0, false}, {"the rifle", 5, 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.Select(c.key);
+        ASSERT_EQ(rig.weapons().currentWeapon, c.weapon);
+        EXPECT_EQ(line->activeSelf(), c.shown);
+    }
+    rig.hub().showAmmo = false;
+    rig.Select(3);
+    EXPECT_FALSE(line->activeSelf()) << "the shotgun, with the line switched off";
 }
 
 TEST(PlayerWeapons, DroppingThrowsAPickupAndTheNextWeaponComesUp) {

@@ -1,10 +1,12 @@
 // Firing through the named controls: the gates, the fire modes and their switch, the rate,
-// spread, and every hit handed to what was hit by its layer and components.
+// spread, every hit handed to what was hit by its layer and components, the effects of a
+// shot, and the weapon's motion with the pivot's clips and while aimed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "tests/support/test_component.h"
+#include "engine/anim/animator.h"
 #include "engine/audio/audio_system.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/light.h"
@@ -12,6 +14,7 @@
 #include "engine/render/renderers.h"
 #include "game/weapons/damage_receivers.h"
 #include "game/weapons/weapon_effects.h"
+#include "game/weapons/weapon_pivot.h"
 #include "tests/support/expect.h"
 #include "tests/game/weapons/weapon_rig_fixture.h"
 #include "tests/support/test_component.h"
@@ -282,6 +285,63 @@ TEST(WeaponFiring, InThirdPersonTheEffectsLeaveTheBodysRifle) {
     EXPECT_LT(Distance(casing->transform().position(), rifle.shellEjectPositionTP->position()), 0.2f);
     rig.t.StepSeconds(0.5f);
     EXPECT_FALSE(flash.enabled()) << "and the flash fades out";
+}
+
+// The pivot's jump clip rolls the model about the muzzle.
+TEST(WeaponMotion, ThePivotsJumpClipRollsTheWeapon) {
+    WeaponRigFixture rig("", 1);
+    ASSERT_EQ(rig.error, "");
+    QuillomarWeaponBehavior& pistol = rig.weapon();
+    ASSERT_TRUE(pistol.WeaponPivotComponent && pistol.weaponMesh);
+    const QuillomarWeaponPivot& pivot = *pistol.WeaponPivotComponent;
+    const Transform& model = pistol.weaponMesh->transform();
+    const float roll = model.localEulerAngles().z;
+    rig.hub().WeaponPivotComponent->PlayJumpAnim();
+    rig.t.StepSeconds(0.25f);
+    ASSERT_GT(pivot.animOffsetTarg.z, 1.0f);
+    EXPECT_NEAR(DeltaAngle(roll, model.localEulerAngles().z), pivot.animOffsetTarg.z, 0.2f);
+}
+
+// Aimed down the sights the model creeps back to where it was authored; a tracer starts
+// below the middle of the view (the offset's height counts there, its side does not), and
+// the barrel smoke of a weapon aimed freely inside the screen keeps its place beside it.
+TEST(WeaponMotion, AimedDownTheSightsTheModelSettlesAndSmokeAndTracersKeepTheirPlaces) {
+    WeaponRigFixture rig("", 5);
+    ASSERT_EQ(rig.error, "");
+    QuillomarWeaponBehavior& rifle = rig.weapon();
+    rifle.useWeaponKick = false;  // keeps the view where the shot left it
+    rifle.barrelSmokeShots = 1;
+    rifle.barrelSmokeDuration = 1;
+    rig.hub().WeaponPivotComponent->ToggleDeadzoneZooming();
+    rig.sights().zoomMode = kZoomHold;
+    rig.t.Hold("Zoom");
+    rig.t.StepSeconds(1.0f);
+    ASSERT_TRUE(rig.hub().zoomed);
+    ASSERT_TRUE(rig.hub().dzAiming);
+    // Without its animator, which poses the model afresh every frame.
+    rifle.WeaponAnimatorComponent->setEnabled(false);
+    Transform& model = rifle.weaponMesh->transform();
+    const Vector3 rest = model.localPosition();
+    model.setLocalPosition(rest + Vector3(0, 0.01f, 0));
+    rig.t.StepSeconds(0.1f);
+    const float off = Distance(model.localPosition(), rest);
+    EXPECT_GT(off, 0.003f) << "it creeps, it does not jump";
+    EXPECT_LT(off, 0.008f);
+    rig.t.StepSeconds(0.3f);
+    EXPECT_LT(Distance(model.localPosition(), rest), 1e-4f);
+
+    rig.Tap("Fire");
+    ASSERT_EQ(rifle.bulletsLeft, 29);
+    const Transform& cam = rig.camera->transform();
+    const Vector3 fromEye = rifle.tracerOrigin - cam.position();
+    EXPECT_NEAR(Dot(fromEye, cam.up()), rifle.tracerOffset.y, 0.01f);
+    EXPECT_NEAR(Dot(fromEye, cam.right()), 0, 0.01f);
+
+    rig.t.StepSeconds(0.6f);
+    ASSERT_TRUE(rifle.barrelSmokeActive);
+    const Vector3 smoke = rifle.barrelSmokeParticles->transform().position() - cam.position();
+    EXPECT_NEAR(Dot(smoke, cam.right()), rifle.barrelSmokeOffset.x, 0.01f);
+    EXPECT_NEAR(Dot(smoke, cam.up()), rifle.barrelSmokeOffset.y, 0.01f);
 }
 
 TEST(WeaponFiring, EachShotEjectsAPooledCasing) {

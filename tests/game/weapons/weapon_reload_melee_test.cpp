@@ -1,6 +1,11 @@
 // Reloads by magazine and shell by shell, broken off and completed; melee swings and the
-// off-hand bash with their timing; blocking with a melee weapon.
+// off-hand bash with their timing; blocking with a melee weapon; the body model following
+// what the weapon does.
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/anim/animator.h"
 
 #include "tests/support/test_component.h"
 #include "game/weapons/damage_receivers.h"
@@ -165,6 +170,63 @@ TEST(WeaponMelee, AKnifeHitsAfterItsSwingDelayAndAlternatesSides) {
     rig.t.StepSeconds(0.3f);
     EXPECT_EQ(target.hits, 2);
     EXPECT_EQ(knife.bulletsLeft, 1);  // swings spend nothing
+    // A stab in the back comes from the right, whichever side the last swing went.
+    rig.t.StepSeconds(0.6f);
+    rig.hub().canBackstab = true;
+    knife.Fire();
+    EXPECT_FALSE(knife.swingSide);
+}
+
+// Whether the body model took a trigger: still set, or one of its layers went to the state
+// the trigger names.
+bool BodyPlayed(const Animator& body, const std::string& trigger) {
+    if (body.IsTriggerSet(trigger)) return true;
+    for (int layer = 0; layer < body.layerCount(); ++layer)
+        if (body.GetCurrentStateInfo(layer).IsName(trigger) || body.GetNextStateInfo(layer).IsName(trigger))
+            return true;
+    return false;
+}
+
+// The player's body plays what the weapon in hand does: swings, the bash, the bow's draw, a
+// throw and the shells of a reload.
+TEST(WeaponMelee, TheBodyModelFollowsSwingsDrawsThrowsAndShells) {
+    WeaponRigFixture rig("", 1);
+    ASSERT_EQ(rig.error, "");
+    Animator* body = rig.weapon().PlayerModelAnim.get();
+    ASSERT_NE(body, nullptr);
+    const char* triggers[] = {"SwingLeft", "SwingRight", "OffhandMelee", "BowPull", "Throw", "ReloadSingle", "ReloadLast"};
+    struct Case {
+        const char* trigger;
+        int weapon;
+        std::function<void(WeaponRigFixture&)> act;
+    };
+    const Case cases[] = {
+        {"OffhandMelee", 1, [](WeaponRigFixture& r) { r.Tap("Melee Attack"); }},
+        {"SwingLeft", 2, [](WeaponRigFixture& r) { r.Tap("Fire"); }},
+        {"SwingRight", 2, [](WeaponRigFixture& r) { r.Tap("Fire"); }},
+        {"BowPull", 4, [](WeaponRigFixture& r) { r.t.Hold("Fire"); r.t.StepSeconds(0.1f); }},
+        {"Throw", 6, [](WeaponRigFixture& r) {
+             r.t.Hold("Fire");
+             r.t.StepSeconds(0.6f);
+             r.t.Release("Fire");
+             r.t.Step();
+         }},
+        {"ReloadSingle", 3, [](WeaponRigFixture& r) {
+             r.weapon().bulletsLeft = 3;
+             r.Tap("Reload");
+         }},
+        {"ReloadLast", 3, [](WeaponRigFixture& r) { r.t.StepSeconds(0.6f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trigger);
+        rig.t.StepSeconds(1.0f);  // the last action played out
+        if (rig.weapons().currentWeapon != c.weapon) rig.Select(c.weapon);
+        ASSERT_EQ(rig.weapons().currentWeapon, c.weapon);
+        for (const char* t : triggers) body->ResetTrigger(t);
+        c.act(rig);
+        EXPECT_TRUE(BodyPlayed(*body, c.trigger));
+        rig.t.Release("Fire");
+    }
 }
 
 TEST(WeaponMelee, AKnifeDoesNotReachAcrossTheRoom) {
