@@ -9,6 +9,7 @@
 #include "engine/assets/scene_loader.h"
 #include "engine/core/log.h"
 #include "engine/nav/nav_system.h"
+#include "engine/render/renderers.h"
 #include "tests/support/test_world.h"
 
 namespace quill {
@@ -31,6 +32,21 @@ std::string ErrorLines() {
     return out;
 }
 
+// A model part pinned to a child the drawing object lacks is drawn at the object's own origin
+// (a dropped gun's magazine floating in its middle): every attach point must be there.
+std::string MissingAttachPoints(const World& world) {
+    std::string out;
+    for (ModelRenderer* r : world.FindObjectsOfType<ModelRenderer>(true)) {
+        const ModelData* m = r->model.get();
+        if (!m) continue;
+        for (const ModelPart& part : m->parts)
+            if (!part.attach.empty() && !r->transform().Find(part.attach))
+                out.append("\n  ").append(r->gameObject().path()).append(" (").append(m->name).append("): part '")
+                    .append(part.name).append("' wants '").append(part.attach).append("'");
+    }
+    return out;
+}
+
 TEST(Content, EverySceneLoadsAndPlaysTwoSecondsWithoutAnError) {
     const std::vector<std::string> scenes = NamesIn("scenes");
     ASSERT_FALSE(scenes.empty());
@@ -41,6 +57,7 @@ TEST(Content, EverySceneLoadsAndPlaysTwoSecondsWithoutAnError) {
         ASSERT_EQ(t.LoadScene(name), "") << name;
         t.StepSeconds(2.0f);
         EXPECT_EQ(ErrorLines(), "") << "scene " << name;
+        EXPECT_EQ(MissingAttachPoints(t.world), "") << "scene " << name;
     }
 }
 
@@ -62,6 +79,7 @@ TEST(Content, EveryTemplateMakesACopyThatRunsWithoutAnError) {
             << name << ": " << error;
         t.StepSeconds(1.0f);
         EXPECT_EQ(ErrorLines(), "") << "template " << name;
+        EXPECT_EQ(MissingAttachPoints(t.world), "") << "template " << name;
     }
 }
 

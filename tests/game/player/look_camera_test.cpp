@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <string>
 
+#include "engine/anim/animator.h"
 #include "engine/math/math.h"
+#include "game/weapons/weapon_pivot.h"
 #include "tests/game/player_state/player_rig_fixture.h"
 
 namespace quill {
@@ -317,6 +321,44 @@ TEST(CameraControl, LandingDipFollowsAJumpOrLongFallButNotAShortDrop) {
         EXPECT_NEAR(dipEnd - dipStart, cam.landTime, 2.5f / 60);
         EXPECT_NEAR(ratio, c.zoomed ? 0.1f : 0.3f, 1e-4f);
     }
+}
+
+// A jump and its landing reach the camera's and the weapon pivot's animators.
+TEST(CameraControl, JumpAndLandingPlayOnTheCameraAndTheWeaponPivot) {
+    PlayerRigFixture rig;
+    ASSERT_EQ(rig.error, "");
+    Animator* camera = rig.camera->GetComponent<Animator>();
+    QuillomarWeaponPivot* pivot = rig.hub().WeaponPivotComponent.get();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(pivot, nullptr);
+    Animator* weapon = pivot->GetComponent<Animator>();
+    ASSERT_NE(weapon, nullptr);
+    rig.t.Step(60);
+    ASSERT_TRUE(rig.walker().grounded);
+
+    // Which states the two animators reach (or blend into) until the condition ends.
+    const auto play = [&](const std::function<bool()>& until, int maxFrames) {
+        std::set<std::string> states;
+        for (int i = 0; i < maxFrames && !until(); ++i) {
+            rig.t.Step();
+            for (const Animator* a : {camera, weapon}) {
+                states.insert(a->GetCurrentStateInfo(0).name);
+                states.insert(a->GetNextStateInfo(0).name);
+            }
+        }
+        return states;
+    };
+    rig.Tap("Jump");
+    ASSERT_TRUE(rig.walker().jumping);
+    const auto rising = play([] { return false; }, 10);  // the apex is about 25 frames away
+    EXPECT_TRUE(rising.count("CamJump"));
+    EXPECT_TRUE(rising.count("WeaponJump"));
+    EXPECT_FALSE(rising.count("WeaponLand"));
+    const auto landing = play([&] { return !rig.walker().jumping; }, 240);
+    const auto after = play([] { return false; }, 10);
+    EXPECT_FALSE(rig.walker().jumping) << "landed";
+    EXPECT_TRUE(landing.count("CamLand") || after.count("CamLand"));
+    EXPECT_TRUE(landing.count("WeaponLand") || after.count("WeaponLand"));
 }
 
 }  // namespace
