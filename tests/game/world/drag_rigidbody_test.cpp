@@ -227,6 +227,12 @@ TEST(HotelThingsToCarry, EachIsALooseBodyTheSpringCanHoldAndTheLobbyChairIsCarri
     look->rotationX = std::atan2(to.x, to.z) / kDeg2Rad;
     look->rotationY = std::atan2(to.y, std::hypot(to.x, to.z)) / kDeg2Rad;
     t.Step(40);
+    // The grab ray finds it through the gap of the broken spindle in its back, as it does
+    // on the drawn slats: the back is one solid thing to take hold of.
+    const Vector3 gap = chair->transform().TransformPoint(Vector3(0, 0.87f, -0.19f));
+    RaycastHit backHit;
+    ASSERT_TRUE(Physics::Raycast(eye, Normalized(gap - eye), &backHit, drag->reachDistanceAmt, uint32_t(drag->layersToDrag)));
+    EXPECT_EQ(backHit.rigidbody, chair->GetComponent<Rigidbody>()) << backHit.collider->gameObject().name;
     const Vector3 before = chair->transform().position();
     t.Hold("Use");
     t.StepSeconds(0.6f);
