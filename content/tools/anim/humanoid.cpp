@@ -131,8 +131,8 @@ void AimPose(double a, Pose& p) {
 
 // The armed characters' rig rests with the rifle at low ready (elbows bent, barrel level at
 // the hip), so their aim lifts the elbows and opens them by as much: the barrel stays level
-// and comes up to the chest, the left hand under it. The shoulder pose above would turn
-// these forearms, and the barrel, straight up.
+// and comes up to the chest, the left hand reaching forward beside it. The shoulder pose
+// above would turn these forearms, and the barrel, straight up.
 void GunnerAimPose(double a, Pose& p) {
     p[kRUpperArm][0] = -55 * a;
     p[kRLowerArm][0] = 47 * a;
