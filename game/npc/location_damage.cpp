@@ -40,7 +40,7 @@ void QuillomarLocationDamage::ApplyDamage(float damage, const Vector3& attackDir
     QuillomarAI* brain = AIComponent.get();
     QuillomarCharacterDamage* character = brain ? brain->CharacterDamageComponent.get() : nullptr;
     if (!character) {
-        Log::Warning(kBodyPartWithoutBrainMessage);
+        Log::Once(LogLevel::Warning, kBodyPartWithoutBrainMessage);
         return;
     }
     if (!isPlayer) {

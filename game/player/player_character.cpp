@@ -433,7 +433,8 @@ void QuillomarPlayerCharacter::Update() {
 
     // 6. Movement input.
     moveInputs = {walker.inputX, walker.inputY};
-    moveSmoothed += (moveInputs - moveSmoothed) * Clamp01(dt * inputSmoothingSpeed);
+    moveSmoothed = {LerpK(moveSmoothed.x, moveInputs.x, inputSmoothingSpeed, dt),
+                    LerpK(moveSmoothed.y, moveInputs.y, inputSmoothingSpeed, dt)};
     SetBothDamped(param::MoveX, walker.inputX, 0.3f, dt);
     SetBothDamped(param::MoveY, walker.inputY, 0.4f, dt);
     if (walker.moving) moveTime = now;

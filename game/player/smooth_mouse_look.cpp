@@ -95,8 +95,7 @@ void QuillomarSmoothMouseLook::Update() {
     xQuaternion = AngleAxis(rotationX + recoilX, vec3::up);
     yQuaternion = AngleAxis(rotationY + recoilY, vec3::left);
 
-    horizontalDelta = Repeat(rotationX - oldRotationX, 360.0f);
-    if (horizontalDelta > 180.0f) horizontalDelta -= 360.0f;
+    horizontalDelta = DeltaAngle(oldRotationX, rotationX);
 
     if (thirdPerson) return;
     const Quaternion target = originalRotation * xQuaternion * yQuaternion;

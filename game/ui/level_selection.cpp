@@ -15,7 +15,8 @@ void QuillomarLevelSelection::Describe(Fields<QuillomarLevelSelection>& f) {
     using T = QuillomarLevelSelection;
     f("levelButton", &T::levelButton)("loading", &T::loading)("levelSelectionPanel", &T::levelSelectionPanel)
      ("MainSelectionPanel", &T::MainSelectionPanel)("levelNum", &T::levelNum)("unlockLevelNum", &T::unlockLevelNum)
-     ("ClickSound", &T::ClickSound)("helpTextHuntingMode", &T::helpTextHuntingMode);
+     ("ClickSound", &T::ClickSound)("helpTextHuntingMode", &T::helpTextHuntingMode)
+     ("levelScene", &T::levelScene);
     f.operation("LoadLevel", &T::LoadLevel);
     f.operation("BackButton", &T::BackButton);
     f.operation("unlocklevelbutton", &T::unlocklevelbutton);
@@ -47,7 +48,7 @@ void QuillomarLevelSelection::LoadLevel(int level) {
     if (UIText* t = helpTextHuntingMode.get()) t->text = "FIND AND KILL ALL GHOST TO COMPLETE YOUR LEVEL";
     Show(loading);
     keys::Level.Set(levelNum);
-    SceneManager::LoadScene(std::string(scenes::kLevel));
+    SceneManager::LoadScene(levelScene);
 }
 
 void QuillomarLevelSelection::unlocklevelbutton() {

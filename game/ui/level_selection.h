@@ -1,6 +1,7 @@
 // The level list: buttons unlocked one by one, each opening the ghost hunt.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/assets/asset.h"
@@ -26,6 +27,7 @@ public:
     int unlockLevelNum = 0;  // how many levels are open
     Asset<AudioClip> ClickSound;
     Ref<UIText> helpTextHuntingMode;
+    std::string levelScene{"Level"};  // the scene every level opens: a build setting
 
     static void Describe(Fields<QuillomarLevelSelection>& f);
 

@@ -21,7 +21,6 @@ namespace scenes {
 inline constexpr std::string_view kMainMenu = "QuillomarMain";
 inline constexpr std::string_view kGamePlay = "QuillomarGamePlay";
 inline constexpr std::string_view kGameOver = "QuillomarGameOver";
-inline constexpr std::string_view kLevel = "Level";
 }  // namespace scenes
 
 // Waits `seconds` of game time (real time: also while the game is frozen), then asks for

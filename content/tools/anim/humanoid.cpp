@@ -129,6 +129,18 @@ void AimPose(double a, Pose& p) {
     p[kHead][0] = 5 * a;
 }
 
+// The armed characters' rig rests with the rifle at low ready (elbows bent, barrel level at
+// the hip), so their aim lifts the elbows and opens them by as much: the barrel stays level
+// and comes up to the chest, the left hand under it. The shoulder pose above would turn
+// these forearms, and the barrel, straight up.
+void GunnerAimPose(double a, Pose& p) {
+    p[kRUpperArm][0] = -55 * a;
+    p[kRLowerArm][0] = 47 * a;
+    p[kLUpperArm][0] = -34 * a;
+    p[kLUpperArm][2] = 8 * a;
+    p[kLLowerArm][0] = 66 * a;
+}
+
 // Arms crossed in front of the body, for a frightened stance.
 void HugPose(double a, Pose& p) {
     p[kLUpperArm][0] = -20 * a;
@@ -210,19 +222,30 @@ void AddHumanoids(Output& out) {
                     p[kLUpperArm][0] -= 12 * kick;
                     p[kSpine][0] = -4 * kick;
                 }));
+    // The same shot from the low-ready rest of the armed characters; the kick lifts the muzzle.
+    out.AddClip("humanoid/GunnerAttack", Body(0.8, false, 16, [](double t, Pose& p) {
+                    GunnerAimPose(Ease(t, 0, 0.15), p);
+                    const double kick = Bump(t, 0.2, 0.4);
+                    p[kRLowerArm][0] -= 6 * kick;
+                    p[kLLowerArm][0] -= 6 * kick;
+                    p[kSpine][0] = -3 * kick;
+                }));
     out.AddClip("humanoid/HumanDeath", Body(1.2, false, 12, DeathPose));
 
-    out.AddController(
-        "humanoid/Npc",
-        Controller(Json::array({Param("AnimState", "Int"), Param("Attack", "Trigger")}),
-                   Json::array({Layer("Base", 1, "Idle",
-                                      Json::array({State("Idle", "humanoid/HumanIdle"), State("Walk", "humanoid/HumanWalk"),
-                                                   State("Run", "humanoid/HumanRun"),
-                                                   State("Attack", "humanoid/HumanAttack")}),
-                                      Json::array({OnTrigger("Attack", "Attack", 0.1),
-                                                   On("Any", "Idle", Json::array({Is("AnimState", 0)}), 0.25),
-                                                   On("Any", "Walk", Json::array({Is("AnimState", 1)}), 0.2),
-                                                   On("Any", "Run", Json::array({Is("AnimState", 2)}), 0.2)}))})));
+    const auto npc = [&](const std::string& name, const std::string& attack) {
+        out.AddController(
+            name, Controller(Json::array({Param("AnimState", "Int"), Param("Attack", "Trigger")}),
+                             Json::array({Layer("Base", 1, "Idle",
+                                                Json::array({State("Idle", "humanoid/HumanIdle"),
+                                                             State("Walk", "humanoid/HumanWalk"),
+                                                             State("Run", "humanoid/HumanRun"), State("Attack", attack)}),
+                                                Json::array({OnTrigger("Attack", "Attack", 0.1),
+                                                             On("Any", "Idle", Json::array({Is("AnimState", 0)}), 0.25),
+                                                             On("Any", "Walk", Json::array({Is("AnimState", 1)}), 0.2),
+                                                             On("Any", "Run", Json::array({Is("AnimState", 2)}), 0.2)}))})));
+    };
+    npc("humanoid/Npc", "humanoid/HumanAttack");
+    npc("humanoid/NpcGunner", "humanoid/GunnerAttack");
 
     // --- the intro girl: states played by name ---
     out.AddClip("humanoid/HumanStand", Body(2, false, 16, [](double t, Pose& p) {

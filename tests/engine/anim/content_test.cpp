@@ -101,6 +101,7 @@ TEST(AnimContentFiles, ControllersOfferTheNamesTheGameUses) {
         {"weapon/WeaponObject", "SprintBack", "Trigger"}, {"weapon/WeaponObject", "Switch", "Trigger"},
         {"weapon/WeaponObject", "IdleForward", "Trigger"},
         {"humanoid/Npc", "AnimState", "Int"},            {"humanoid/Npc", "Attack", "Trigger"},
+        {"humanoid/NpcGunner", "AnimState", "Int"},      {"humanoid/NpcGunner", "Attack", "Trigger"},
         {"humanoid/CutsceneGirl", "idle", nullptr},      {"humanoid/CutsceneGirl", "stand", nullptr},
         {"humanoid/CutsceneGirl", "walk", nullptr},      {"humanoid/CutsceneGirl", "Nervous look", nullptr},
         {"humanoid/CutsceneGirl", "run", nullptr},       {"humanoid/CutsceneGirl", "fear look", nullptr},

@@ -212,8 +212,12 @@ TEST_F(CharacterDamageTest, AKillingHeadShotIsHeardOnceAndOnlyFromNearby) {
 TEST_F(CharacterDamageTest, APartWithoutItsBrainSaysSoAndIgnoresTheHit) {
     Build(R"({ "name": "Dummy", "layer": 13, "components": [ { "type": "BoxCollider" },
           { "type": "QuillomarLocationDamage" } ] },)");
-    t.Get<QuillomarLocationDamage>("Dummy")->ApplyDamage(10, {0, 0, 1}, {0, 0, 0}, nullptr, true, false);
-    EXPECT_TRUE(Log::Contains(kBodyPartWithoutBrainMessage));
+    Log::ClearCaptured();
+    for (int shot = 0; shot < 3; ++shot)
+        t.Get<QuillomarLocationDamage>("Dummy")->ApplyDamage(10, {0, 0, 1}, {0, 0, 0}, nullptr, true, false);
+    int said = 0;
+    for (const LogLine& line : Log::Captured()) said += line.text == kBodyPartWithoutBrainMessage;
+    EXPECT_EQ(said, 1) << "reported once, not on every hit";
 }
 
 }  // namespace

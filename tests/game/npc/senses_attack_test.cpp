@@ -1,9 +1,11 @@
 // Senses and attack: sight through and around cover, the back turned, hearing a shot,
 // chase, search and giving up, shots and blows that hurt the player and each other, bursts
 // and aim.
+#include <algorithm>
 #include <set>
 
 #include "engine/physics/rigidbody.h"
+#include "engine/render/renderers.h"
 #include "game/npc/character_damage.h"
 #include "game/npc/npc_attack.h"
 #include "game/weapons/player_weapons.h"
@@ -176,6 +178,32 @@ TEST_F(SensesTest, EnemyFactionsShootEachOtherDead) {
     EXPECT_TRUE(StepUntil([&] { return !winner.TargetAIComponent && !winner.targetVisible; }, 1.5f))
         << "a dead target ends the fight";
     EXPECT_FLOAT_EQ(Hub().hitPoints, 100);
+}
+
+// The shot is aimed by the AI, the gun by the attack clip: a gun raised the wrong way shows
+// flashes at the ceiling while the hits still land.
+TEST_F(SensesTest, ArmedCharactersPointTheirGunsAtWhatTheyShoot) {
+    Build(Character("NpcHostileSoldier", "Soldier", {-5, 0, 20}, {{"standWatch", true}}, {}, 90) +
+              Character("NpcRaider", "Raider", {5, 0, 20}, {{"standWatch", true}}, {}, -90),
+          {0, 0, -25});
+    struct Gunner {
+        const char* name;
+        float worst = -1;  // widest angle between barrel and target over the flashes seen
+    };
+    Gunner gunners[] = {{"Soldier"}, {"Raider"}};
+    const auto allFired = [&] {
+        for (Gunner& g : gunners) {
+            const QuillomarAI& ai = Ai(g.name);
+            const QuillomarNPCAttack& attack = *ai.NPCAttackComponent;
+            if (!attack.muzzleFlash->enabled() || !ai.target) continue;
+            const Transform& muzzle = *attack.muzzleFlashTransform;
+            const Vector3 chest = ai.target->position() + Vector3(0, 1.3f, 0);
+            g.worst = std::max(g.worst, Angle(muzzle.forward(), Normalized(chest - muzzle.position())));
+        }
+        return std::all_of(std::begin(gunners), std::end(gunners), [](const Gunner& g) { return g.worst >= 0; });
+    };
+    ASSERT_TRUE(StepUntil(allFired, 10)) << "each one fires";
+    for (const Gunner& g : gunners) EXPECT_LT(g.worst, 20) << g.name << "'s barrel points at its target";
 }
 
 TEST_F(SensesTest, ABurstFiresItsShotsPlusARandomFewAtTheirRate) {

@@ -73,6 +73,7 @@ TEST(TestGrounds, TheThingsToCarryCanBeCarried) {
         const Rigidbody* body = child->gameObject().GetComponent<Rigidbody>();
         ASSERT_NE(body, nullptr);
         EXPECT_FALSE(body->isKinematic);
+        EXPECT_LE(body->mass * 9.81f / drag->spring, 0.3f) << "sags on the spring out of the view";
         EXPECT_TRUE(drag->layersToDrag & (1 << child->gameObject().layer()));
         for (const Collider* c : child->gameObject().GetComponentsInChildren<Collider>())
             EXPECT_TRUE(drag->layersToDrag & (1 << c->gameObject().layer())) << c->gameObject().name;

@@ -128,7 +128,8 @@ TEST(LevelList, OpensOneLevelAndUnlocksTheNextOnDemand) {
     TestWorld t;
     ASSERT_EQ(t.Load(R"({ "objects": [
       { "name": "List", "components": [ { "type": "QuillomarLevelSelection",
-          "levelButton": ["L1", "L2", "L3"], "loading": "Loading", "helpTextHuntingMode": "Hunting" } ] },
+          "levelButton": ["L1", "L2", "L3"], "loading": "Loading", "helpTextHuntingMode": "Hunting",
+          "levelScene": "GhostHuntOfThisBuild" } ] },
       { "name": "Loading", "active": false },
       { "name": "Hunting", "components": [ { "type": "UIText" } ] },
       { "name": "L1", "components": [ { "type": "UIButton" } ], "children": [ { "name": "Lock" }, { "name": "Face", "active": false } ] },
@@ -154,6 +155,8 @@ TEST(LevelList, OpensOneLevelAndUnlocksTheNextOnDemand) {
     EXPECT_EQ(keys::Level.Get(), 2);
     EXPECT_EQ(TextOf(t, "Hunting"), "FIND AND KILL ALL GHOST TO COMPLETE YOUR LEVEL");
     EXPECT_NE(t.Find("Loading"), nullptr);
+    t.Step();  // the scene named by the build, not a built-in one (this one does not exist)
+    EXPECT_NE(t.world.GetSystem<SceneManager>().lastError().find("GhostHuntOfThisBuild"), std::string::npos);
 }
 
 // --- the vehicle screen ---

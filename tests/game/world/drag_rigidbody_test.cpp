@@ -179,9 +179,9 @@ TEST(HotelThingsToCarry, EachIsALooseBodyTheSpringCanHoldAndTheLobbyChairIsCarri
     const GameObject* group = t.Find("Things To Carry");
     ASSERT_TRUE(drag && walker && look && group);
 
-    // Grabbed at full reach, the spring holds a body up to this mass before its sag
-    // pulls it past the snag distance and it is let go.
-    const float heaviest = drag->spring * (QuillomarDragRigidbody::kSnagFactor - 1) * drag->reachDistanceAmt / 9.81f;
+    // A held body hangs its weight over the spring below where the view holds it: more than
+    // this and a look up leaves it on the floor.
+    const float mostSag = 0.3f;
     const std::set<std::string> expected = {"Lobby Chair",  "Lobby Crate",  "Lobby Carton",
                                             "Doll",         "Corner Chair", "Room 16 Carton",
                                             "Fallen Chair", "Room 26 Crate", "Room 26 Carton"};
@@ -198,7 +198,7 @@ TEST(HotelThingsToCarry, EachIsALooseBodyTheSpringCanHoldAndTheLobbyChairIsCarri
         EXPECT_TRUE(body->useGravity);
         EXPECT_FALSE(prop.isStatic);
         EXPECT_GT(body->mass, 0);
-        EXPECT_LE(body->mass, heaviest);
+        EXPECT_LE(body->mass * 9.81f / drag->spring, mostSag) << "too heavy for the spring, kg: " << body->mass;
         const std::vector<Collider*> colliders = prop.GetComponentsInChildren<Collider>();
         EXPECT_FALSE(colliders.empty()) << "the grab ray needs something to hit";
         for (const Collider* c : colliders) {
@@ -227,6 +227,12 @@ TEST(HotelThingsToCarry, EachIsALooseBodyTheSpringCanHoldAndTheLobbyChairIsCarri
     look->rotationX = std::atan2(to.x, to.z) / kDeg2Rad;
     look->rotationY = std::atan2(to.y, std::hypot(to.x, to.z)) / kDeg2Rad;
     t.Step(40);
+    // The grab ray finds it through the gap of the broken spindle in its back, as it does
+    // on the drawn slats: the back is one solid thing to take hold of.
+    const Vector3 gap = chair->transform().TransformPoint(Vector3(0, 0.87f, -0.19f));
+    RaycastHit backHit;
+    ASSERT_TRUE(Physics::Raycast(eye, Normalized(gap - eye), &backHit, drag->reachDistanceAmt, uint32_t(drag->layersToDrag)));
+    EXPECT_EQ(backHit.rigidbody, chair->GetComponent<Rigidbody>()) << backHit.collider->gameObject().name;
     const Vector3 before = chair->transform().position();
     t.Hold("Use");
     t.StepSeconds(0.6f);
@@ -238,6 +244,20 @@ TEST(HotelThingsToCarry, EachIsALooseBodyTheSpringCanHoldAndTheLobbyChairIsCarri
     t.StepSeconds(1.0f);
     ASSERT_TRUE(drag->dragState) << "dropped while lifted";
     EXPECT_GT(chair->transform().position().y, before.y + 0.3f) << "lifted off the floor";
+    // It hangs where the view holds it, and a look up raises it by what the hold point rises.
+    const Transform& holdPoint = drag->springJoint->transform();
+    const auto grabbedPoint = [&] { return chair->transform().TransformPoint(drag->springJoint->connectedAnchor); };
+    EXPECT_LT(Distance(grabbedPoint(), holdPoint.position()), mostSag + 0.05f) << "looking level";
+    const float levelY = chair->transform().position().y, levelHoldY = holdPoint.position().y;
+    look->rotationY = 20;
+    t.StepSeconds(1.0f);
+    ASSERT_TRUE(drag->dragState) << "dropped while looking up";
+    EXPECT_LT(Distance(grabbedPoint(), holdPoint.position()), mostSag + 0.05f) << "looking up";
+    const float holdRise = holdPoint.position().y - levelHoldY;
+    EXPECT_GT(holdRise, 0.3f) << "the view pitched up";
+    EXPECT_GT(chair->transform().position().y - levelY, 0.8f * holdRise);
+    look->rotationY = 0;
+    t.StepSeconds(0.5f);
     for (int i = 0; i < 120; ++i) {
         look->rotationX += 0.75f;
         t.Step();
