@@ -344,6 +344,49 @@ TEST(WeaponMotion, AimedDownTheSightsTheModelSettlesAndSmokeAndTracersKeepTheirP
     EXPECT_NEAR(Dot(smoke, cam.up()), rifle.barrelSmokeOffset.y, 0.01f);
 }
 
+// A pistol shot at a wall 10 m off, at 30 and 60 frames a second: the tracer is drawn beside
+// the line of the shot and in front of the wall in more than one frame, and wide enough to
+// be seen there. (One that starts too fast is already at the wall when it is first drawn.)
+TEST(WeaponFiring, TheTracerIsSeenInFlightBeforeTheWall) {
+    const char* wall = R"(
+        { "name": "Wall", "transform": { "position": [0, 1.9, 10.25] },
+          "components": [ { "type": "BoxCollider", "size": [8, 4, 0.5] } ] },)";
+    for (const float dt : {1.0f / 30, 1.0f / 60}) {
+        SCOPED_TRACE(1 / dt);
+        WeaponRigFixture rig(wall);
+        ASSERT_EQ(rig.error, "");
+        rig.t.dt = dt;
+        rig.t.Step(2);
+        QuillomarWeaponEffects& fx = *rig.weapon().WeaponEffectsComponent;
+        ParticleEmitter& tracer = *fx.playerTracerParticles;
+        ASSERT_EQ(tracer.particleCount(), 0);
+        // The view as the shot leaves, before the kick turns it.
+        const Vector3 eye = rig.camera->transform().position();
+        const Vector3 aim = rig.camera->transform().forward();
+        rig.Tap("Fire");
+        ASSERT_EQ(rig.weapon().bulletsLeft, 8);
+        EXPECT_TRUE(tracer.gameObject().activeInHierarchy());
+        EXPECT_TRUE(tracer.enabled());
+        const Vector3 origin = rig.weapon().tracerOrigin;
+        const float wallDepth = Dot(Vector3(0, 0, 10) - eye, aim);
+        int framesBeforeWall = 0;
+        for (int frame = 0; frame < 30 && tracer.particleCount() > 0; ++frame) {
+            ASSERT_EQ(tracer.particleCount(), 1);
+            const Particle& p = tracer.particles().back();
+            const Vector3 at = tracer.WorldPosition(p);
+            const float depth = Dot(at - eye, aim);
+            const Vector3 fromLine = (at - origin) - aim * Dot(at - origin, aim);
+            if (depth > 0 && depth < wallDepth) {
+                ++framesBeforeWall;
+                EXPECT_LT(Magnitude(fromLine), 0.05f + 0.02f * depth) << "frame " << frame;
+                EXPECT_GT(tracer.SizeOf(p) / depth, 0.005f) << "frame " << frame << ": too thin to see";
+            }
+            rig.t.Step();
+        }
+        EXPECT_GE(framesBeforeWall, 2);
+    }
+}
+
 TEST(WeaponFiring, EachShotEjectsAPooledCasing) {
     WeaponRigFixture rig("", 5);
     ASSERT_EQ(rig.error, "");
